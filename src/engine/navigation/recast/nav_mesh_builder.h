@@ -1,0 +1,23 @@
+#pragma once
+#include "engine/navigation/nav_system.h"
+#include <memory>
+#include <span>
+
+class dtNavMesh;
+
+namespace eng {
+
+struct NavMeshDeleter {
+    void operator()(dtNavMesh* mesh) const;
+};
+using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
+
+/// Bakes a tiled Detour navmesh whose walkable surface is the triangles marked `area` (the others only
+/// block). Returns null, after logging why, when the geometry or the settings are unusable.
+NavMeshPtr buildTiledNavMesh(NavArea area, std::span<const NavTriangle> triangles,
+                             const NavBakeSettings& settings);
+
+/// The Detour polygon flag every walkable polygon carries.
+inline constexpr unsigned short navPolyFlagWalk = 1;
+
+} // namespace eng

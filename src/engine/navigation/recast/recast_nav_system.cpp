@@ -1,0 +1,291 @@
+#include "engine/navigation/recast/recast_nav_system.h"
+#include "engine/core/log.h"
+#include "engine/navigation/recast/nav_mesh_builder.h"
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+struct QueryDeleter {
+    void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+struct CrowdDeleter {
+    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+
+constexpr int queryMaxNodes = 2048;
+
+bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool positiveFinite(float v) {
+    return std::isfinite(v) && v > 0.0f;
+}
+
+/// Replaces unusable agent parameters by the defaults, so a bad value cannot poison the crowd.
+NavAgentParams sanitized(const NavAgentParams& in) {
+    NavAgentParams out = in;
+    const NavAgentParams defaults;
+    bool changed = false;
+    auto fix = [&](float& value, float fallback, bool allowZero) {
+        if (!(std::isfinite(value) && (value > 0.0f || (allowZero && value == 0.0f)))) {
+            value = fallback;
+            changed = true;
+        }
+    };
+    fix(out.radius, defaults.radius, false);
+    fix(out.height, defaults.height, false);
+    fix(out.maxSpeed, defaults.maxSpeed, true);
+    fix(out.maxAcceleration, defaults.maxAcceleration, true);
+    fix(out.arrivalDistance, defaults.arrivalDistance, true);
+    if (!finite(out.searchHalfExtents) ||
+        glm::any(glm::lessThanEqual(out.searchHalfExtents, glm::vec3(0.0f)))) {
+        out.searchHalfExtents = defaults.searchHalfExtents;
+        changed = true;
+    }
+    if (changed) {
+        logWarning("navigation: invalid agent parameters replaced by defaults");
+    }
+    return out;
+}
+
+} // namespace
+
+struct RecastNavSystem::AreaState {
+    NavMeshPtr mesh;
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    dtQueryFilter filter;
+    NavBakeSettings settings;
+};
+
+RecastNavSystem::RecastNavSystem() = default;
+RecastNavSystem::~RecastNavSystem() = default;
+
+RecastNavSystem::AreaState* RecastNavSystem::areaState(NavArea area) const {
+    const size_t index = size_t(area);
+    return index < m_areas.size() ? m_areas[index].get() : nullptr;
+}
+
+const RecastNavSystem::Agent* RecastNavSystem::findAgent(NavAgentId id) const {
+    auto it = m_agents.find(id.value);
+    return it == m_agents.end() ? nullptr : &it->second;
+}
+
+void RecastNavSystem::dropAgentsOf(NavArea area) {
+    std::erase_if(m_agents, [area](const auto& entry) { return entry.second.area == area; });
+}
+
+bool RecastNavSystem::bake(NavArea area, std::span<const NavTriangle> triangles,
+                           const NavBakeSettings& settings) {
+    if (size_t(area) >= m_areas.size()) {
+        logError("navigation: unknown navigation area {}", int(area));
+        return false;
+    }
+    clear(area);
+    NavMeshPtr mesh = buildTiledNavMesh(area, triangles, settings);
+    if (!mesh) {
+        return false;
+    }
+    auto state = std::make_unique<AreaState>();
+    state->settings = settings;
+    state->query.reset(dtAllocNavMeshQuery());
+    state->crowd.reset(dtAllocCrowd());
+    if (!state->query || dtStatusFailed(state->query->init(mesh.get(), queryMaxNodes)) || !state->crowd ||
+        !state->crowd->init(settings.maxAgents, std::max(settings.agentRadius, 0.1f) * 2.0f, mesh.get())) {
+        logError("navigation: could not set up queries and agents for the {} navmesh", navAreaName(area));
+        return false;
+    }
+    state->filter.setIncludeFlags(navPolyFlagWalk);
+    state->filter.setExcludeFlags(0);
+    state->crowd->getEditableFilter(0)->setIncludeFlags(navPolyFlagWalk);
+
+    // A lighter avoidance set-up than Detour's default keeps a crowd step cheap (a few samples per
+    // agent) while agents still steer around each other.
+    dtObstacleAvoidanceParams avoidance = *state->crowd->getObstacleAvoidanceParams(0);
+    avoidance.velBias = 0.5f;
+    avoidance.adaptiveDivs = 5;
+    avoidance.adaptiveRings = 2;
+    avoidance.adaptiveDepth = 2;
+    state->crowd->setObstacleAvoidanceParams(0, &avoidance);
+
+    state->mesh = std::move(mesh);
+    m_areas[size_t(area)] = std::move(state);
+    return true;
+}
+
+void RecastNavSystem::clear(NavArea area) {
+    if (size_t(area) >= m_areas.size()) {
+        return;
+    }
+    dropAgentsOf(area);
+    // The crowd and query refer to the mesh, so they go first.
+    if (m_areas[size_t(area)]) {
+        m_areas[size_t(area)]->crowd.reset();
+        m_areas[size_t(area)]->query.reset();
+        m_areas[size_t(area)].reset();
+    }
+}
+
+bool RecastNavSystem::hasNavMesh(NavArea area) const {
+    return areaState(area) != nullptr;
+}
+
+std::optional<glm::vec3> RecastNavSystem::findNearest(NavArea area, const glm::vec3& point,
+                                                      const glm::vec3& halfExtents) const {
+    AreaState* state = areaState(area);
+    if (!state || !finite(point) || !finite(halfExtents)) {
+        return std::nullopt;
+    }
+    const glm::vec3 extents = glm::abs(halfExtents);
+    dtPolyRef ref = 0;
+    glm::vec3 nearest(0.0f);
+    const dtStatus status =
+        state->query->findNearestPoly(&point.x, &extents.x, &state->filter, &ref, &nearest.x);
+    if (dtStatusFailed(status) || ref == 0) {
+        return std::nullopt;
+    }
+    return nearest;
+}
+
+std::optional<NavAgentId> RecastNavSystem::addAgent(NavArea area, const glm::vec3& position,
+                                                    const NavAgentParams& requested) {
+    AreaState* state = areaState(area);
+    if (!state) {
+        return std::nullopt;
+    }
+    const NavAgentParams params = sanitized(requested);
+    const std::optional<glm::vec3> start = findNearest(area, position, params.searchHalfExtents);
+    if (!start) {
+        // Expected when agents are dropped at random spots, so not worth more than a debug line.
+        logDebug("navigation: no {} navmesh near ({:.1f}, {:.1f}, {:.1f}); agent not added",
+                 navAreaName(area), position.x, position.y, position.z);
+        return std::nullopt;
+    }
+
+    dtCrowdAgentParams ap{};
+    ap.radius = params.radius;
+    ap.height = params.height;
+    ap.maxAcceleration = params.maxAcceleration;
+    ap.maxSpeed = params.maxSpeed;
+    ap.collisionQueryRange = params.radius * 12.0f;
+    ap.pathOptimizationRange = params.radius * 30.0f;
+    ap.separationWeight = 2.0f;
+    ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                     DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    ap.obstacleAvoidanceType = 0;
+    ap.queryFilterType = 0;
+    const int index = state->crowd->addAgent(&start->x, &ap);
+    if (index < 0) {
+        logWarning("navigation: the {} crowd is full ({} agents); agent not added", navAreaName(area),
+                   state->settings.maxAgents);
+        return std::nullopt;
+    }
+
+    Agent agent;
+    agent.area = area;
+    agent.crowdIndex = index;
+    agent.arrivalDistance = params.arrivalDistance;
+    agent.searchHalfExtents = params.searchHalfExtents;
+    const NavAgentId id{m_nextId++};
+    m_agents.emplace(id.value, agent);
+    return id;
+}
+
+void RecastNavSystem::removeAgent(NavAgentId id) {
+    auto it = m_agents.find(id.value);
+    if (it == m_agents.end()) {
+        return;
+    }
+    if (AreaState* state = areaState(it->second.area)) {
+        state->crowd->removeAgent(it->second.crowdIndex);
+    }
+    m_agents.erase(it);
+}
+
+bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
+    auto it = m_agents.find(id.value);
+    if (it == m_agents.end() || !finite(point)) {
+        return false;
+    }
+    Agent& agent = it->second;
+    AreaState* state = areaState(agent.area);
+    if (!state) {
+        return false;
+    }
+    dtPolyRef ref = 0;
+    glm::vec3 nearest(0.0f);
+    const dtStatus status =
+        state->query->findNearestPoly(&point.x, &agent.searchHalfExtents.x, &state->filter, &ref, &nearest.x);
+    if (dtStatusFailed(status) || ref == 0) {
+        return false;
+    }
+    if (!state->crowd->requestMoveTarget(agent.crowdIndex, ref, &nearest.x)) {
+        return false;
+    }
+    agent.hasDestination = true;
+    agent.destination = nearest;
+    return true;
+}
+
+void RecastNavSystem::setMaxSpeed(NavAgentId id, float maxSpeed) {
+    const Agent* agent = findAgent(id);
+    AreaState* state = agent ? areaState(agent->area) : nullptr;
+    if (!state || !std::isfinite(maxSpeed)) {
+        return;
+    }
+    dtCrowdAgentParams params = state->crowd->getAgent(agent->crowdIndex)->params;
+    params.maxSpeed = std::max(maxSpeed, 0.0f);
+    state->crowd->updateAgentParameters(agent->crowdIndex, &params);
+}
+
+void RecastNavSystem::update(float dtSeconds) {
+    if (!positiveFinite(dtSeconds)) {
+        return;
+    }
+    for (auto& state : m_areas) {
+        if (state) {
+            state->crowd->update(dtSeconds, nullptr);
+        }
+    }
+}
+
+std::optional<glm::vec3> RecastNavSystem::agentPosition(NavAgentId id) const {
+    const Agent* agent = findAgent(id);
+    AreaState* state = agent ? areaState(agent->area) : nullptr;
+    if (!state) {
+        return std::nullopt;
+    }
+    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
+    return glm::vec3(a->npos[0], a->npos[1], a->npos[2]);
+}
+
+glm::vec3 RecastNavSystem::agentVelocity(NavAgentId id) const {
+    const Agent* agent = findAgent(id);
+    AreaState* state = agent ? areaState(agent->area) : nullptr;
+    if (!state) {
+        return glm::vec3(0.0f);
+    }
+    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
+    return glm::vec3(a->vel[0], a->vel[1], a->vel[2]);
+}
+
+bool RecastNavSystem::hasReachedDestination(NavAgentId id) const {
+    const Agent* agent = findAgent(id);
+    AreaState* state = agent ? areaState(agent->area) : nullptr;
+    if (!state || !agent->hasDestination) {
+        return false;
+    }
+    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
+    const glm::vec2 offset(a->npos[0] - agent->destination.x, a->npos[2] - agent->destination.z);
+    const float climb = std::abs(a->npos[1] - agent->destination.y);
+    return glm::length(offset) <= agent->arrivalDistance && climb <= a->params.height;
+}
+
+} // namespace eng

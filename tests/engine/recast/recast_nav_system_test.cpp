@@ -1,0 +1,334 @@
+#include "engine/core/log.h"
+#include "engine/navigation/recast/recast_nav_system.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using eng::NavAgentId;
+using eng::NavAgentParams;
+using eng::NavArea;
+using eng::NavBakeSettings;
+using eng::NavTriangle;
+
+constexpr float stepSeconds = 0.02f;
+
+/// A navigation system plus a record of the errors it logs.
+class RecastNav : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::Log::setConsoleEnabled(false);
+        m_listener = eng::Log::addListener([this](eng::LogLevel level, std::string_view text) {
+            if (level == eng::LogLevel::Error) {
+                errors.emplace_back(text);
+            }
+        });
+    }
+    void TearDown() override {
+        eng::Log::removeListener(m_listener);
+        eng::Log::setConsoleEnabled(true);
+    }
+
+    static std::vector<NavTriangle> rect(float x0, float z0, float x1, float z1, float y, NavArea area) {
+        std::vector<NavTriangle> out;
+        eng::appendNavRect(out, {x0, z0}, {x1, z1}, y, area);
+        return out;
+    }
+    static void append(std::vector<NavTriangle>& to, const std::vector<NavTriangle>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    }
+
+    /// Steps until the agent arrives or maxSteps run out; returns the steps taken, or -1.
+    int stepUntilArrived(NavAgentId id, int maxSteps) {
+        for (int i = 1; i <= maxSteps; ++i) {
+            nav.update(stepSeconds);
+            if (nav.hasReachedDestination(id)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    eng::RecastNavSystem nav;
+    std::vector<std::string> errors;
+
+private:
+    int m_listener = 0;
+};
+
+TEST_F(RecastNav, AgentDroppedFarBelowIsLiftedOntoThePlaneAndWalksToItsDestination) {
+    struct Case {
+        const char* name;
+        std::vector<NavTriangle> ground;
+        glm::vec3 start;
+        glm::vec3 destination;
+        int maxSteps;
+    };
+    const Case cases[] = {
+        {"20 m on one plane", rect(-30, -30, 30, 30, 0, NavArea::Sidewalk), {0, -100, 0}, {20, 0, 0}, 500},
+        {"across several tiles",
+         rect(-5, -100, 5, 100, 0, NavArea::Sidewalk),
+         {0, -100, -90},
+         {0, 0, 90},
+         4000},
+        {"raised plane", rect(-30, -30, 30, 30, 12, NavArea::Sidewalk), {3, -100, 3}, {-15, 12, 10}, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(nav.bake(NavArea::Sidewalk, c.ground, NavBakeSettings{}));
+        const float planeY = c.ground.front().a.y;
+        NavAgentParams params;
+        params.maxSpeed = 3.0f;
+        const auto id = nav.addAgent(NavArea::Sidewalk, c.start, params);
+        ASSERT_TRUE(id.has_value());
+        const glm::vec3 placed = *nav.agentPosition(*id);
+        EXPECT_NEAR(placed.y, planeY, 0.2f);
+        EXPECT_NEAR(placed.x, c.start.x, 0.01f);
+        EXPECT_NEAR(placed.z, c.start.z, 0.01f);
+
+        ASSERT_TRUE(nav.setDestination(*id, c.destination));
+        EXPECT_FALSE(nav.hasReachedDestination(*id));
+        EXPECT_GT(stepUntilArrived(*id, c.maxSteps), 0);
+        const glm::vec3 end = *nav.agentPosition(*id);
+        EXPECT_LE(glm::distance(glm::vec2(end.x, end.z), glm::vec2(c.destination.x, c.destination.z)),
+                  params.arrivalDistance + 1e-3f);
+        EXPECT_NEAR(end.y, planeY, 0.2f);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RecastNav, AgentIsAcceptedOnlyWithNavmeshInsideItsSearchBox) {
+    // Walkable square x, z in [0, 20]; the default search box reaches 5 m sideways and 150 m up and down.
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(0, 0, 20, 20, 0, NavArea::Sidewalk), NavBakeSettings{}));
+    struct Case {
+        const char* name;
+        NavArea area;
+        glm::vec3 position;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"on the plane", NavArea::Sidewalk, {10, 0, 10}, true},
+        {"140 m below", NavArea::Sidewalk, {10, -140, 10}, true},
+        {"140 m above", NavArea::Sidewalk, {10, 140, 10}, true},
+        {"4 m beside the edge", NavArea::Sidewalk, {24, -100, 10}, true},
+        {"160 m below", NavArea::Sidewalk, {10, -160, 10}, false},
+        {"7 m beside the edge", NavArea::Sidewalk, {27, -100, 10}, false},
+        {"area without a navmesh", NavArea::Road, {10, 0, 10}, false},
+        {"not a number", NavArea::Sidewalk, {NAN, 0, 10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = nav.agentCount();
+        const auto id = nav.addAgent(c.area, c.position, NavAgentParams{});
+        EXPECT_EQ(id.has_value(), c.accepted);
+        EXPECT_EQ(nav.agentCount(), before + (c.accepted ? 1 : 0));
+        if (id) {
+            const glm::vec3 p = *nav.agentPosition(*id);
+            EXPECT_NEAR(p.y, 0.0f, 0.2f);
+            EXPECT_TRUE(p.x >= 0 && p.x <= 20 && p.z >= 0 && p.z <= 20);
+        }
+    }
+    // A smaller search box refuses what the default one would take.
+    NavAgentParams narrow;
+    narrow.searchHalfExtents = {1, 1, 1};
+    EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {10, -100, 10}, narrow).has_value());
+    EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {22, 0, 10}, narrow).has_value());
+}
+
+TEST_F(RecastNav, SidewalkAndRoadMeshesAreSeparate) {
+    // Two sidewalks joined only by a road strip in x in [-6, 6].
+    std::vector<NavTriangle> town;
+    append(town, rect(-30, -10, -6, 10, 0, NavArea::Sidewalk));
+    append(town, rect(-6, -10, 6, 10, 0, NavArea::Road));
+    append(town, rect(6, -10, 30, 10, 0, NavArea::Sidewalk));
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, town, NavBakeSettings{}));
+    NavBakeSettings roadSettings;
+    roadSettings.agentRadius = 1.0f;
+    ASSERT_TRUE(nav.bake(NavArea::Road, town, roadSettings));
+
+    const glm::vec3 probe(0.5f, 1.0f, 0.5f);
+    EXPECT_FALSE(nav.findNearest(NavArea::Sidewalk, {0, 0, 0}, probe).has_value());
+    EXPECT_TRUE(nav.findNearest(NavArea::Road, {0, 0, 0}, probe).has_value());
+    EXPECT_TRUE(nav.findNearest(NavArea::Sidewalk, {-20, 0, 0}, probe).has_value());
+    EXPECT_FALSE(nav.findNearest(NavArea::Road, {-20, 0, 0}, probe).has_value());
+
+    // The sidewalk agent heads for the far sidewalk but has no way across the road.
+    const auto walker = nav.addAgent(NavArea::Sidewalk, {-20, -100, 0}, NavAgentParams{});
+    ASSERT_TRUE(walker.has_value());
+    ASSERT_TRUE(nav.setDestination(*walker, {20, 0, 0}));
+    NavAgentParams carParams;
+    carParams.radius = 1.0f;
+    const auto car = nav.addAgent(NavArea::Road, {0, -100, -8}, carParams);
+    ASSERT_TRUE(car.has_value());
+    // Beyond the road edge: snapped back onto the road.
+    ASSERT_TRUE(nav.setDestination(*car, {8, 0, 8}));
+    for (int i = 0; i < 1000; ++i) {
+        nav.update(stepSeconds);
+        ASSERT_LT(nav.agentPosition(*walker)->x, -6.0f) << "step " << i;
+        const glm::vec3 carPosition = *nav.agentPosition(*car);
+        ASSERT_TRUE(carPosition.x > -6.0f && carPosition.x < 6.0f) << "step " << i;
+    }
+    EXPECT_FALSE(nav.hasReachedDestination(*walker));
+    EXPECT_GT(nav.agentPosition(*walker)->x, -10.0f) << "walked to the end of its own sidewalk";
+}
+
+TEST_F(RecastNav, SurfaceOfAnotherAreaLyingOnAWalkablePlaneIsNotWalkable) {
+    // A road plane under the whole scene with a sidewalk slab 15 cm above it on one side.
+    std::vector<NavTriangle> scene = rect(-30, -10, 30, 10, 0, NavArea::Road);
+    append(scene, rect(10, -10, 30, 10, 0.15f, NavArea::Sidewalk));
+    NavBakeSettings roadSettings;
+    roadSettings.agentRadius = 1.0f;
+    ASSERT_TRUE(nav.bake(NavArea::Road, scene, roadSettings));
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, scene, NavBakeSettings{}));
+    const glm::vec3 probe(0.5f, 1.0f, 0.5f);
+    EXPECT_TRUE(nav.findNearest(NavArea::Road, {-10, 0, 0}, probe).has_value());
+    EXPECT_FALSE(nav.findNearest(NavArea::Road, {20, 0.15f, 0}, probe).has_value());
+    const auto onSidewalk = nav.findNearest(NavArea::Sidewalk, {20, 0.15f, 0}, probe);
+    ASSERT_TRUE(onSidewalk.has_value());
+    EXPECT_NEAR(onSidewalk->y, 0.15f, 0.1f);
+}
+
+TEST_F(RecastNav, AgentsWalkingAtEachOtherPassWithoutOverlapping) {
+    // A corridor 8 m wide; the two agents start face to face on its centre line.
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-20, -4, 20, 4, 0, NavArea::Sidewalk), NavBakeSettings{}));
+    NavAgentParams params;
+    params.radius = 0.4f;
+    params.maxSpeed = 2.0f;
+    const auto a = nav.addAgent(NavArea::Sidewalk, {-10, 0, 0}, params);
+    const auto b = nav.addAgent(NavArea::Sidewalk, {10, 0, 0}, params);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(nav.setDestination(*a, {10, 0, 0}));
+    ASSERT_TRUE(nav.setDestination(*b, {-10, 0, 0}));
+    float closest = 1e9f;
+    float sideStep = 0.0f;
+    int steps = 0;
+    for (; steps < 1500 && !(nav.hasReachedDestination(*a) && nav.hasReachedDestination(*b)); ++steps) {
+        nav.update(stepSeconds);
+        const glm::vec3 pa = *nav.agentPosition(*a);
+        const glm::vec3 pb = *nav.agentPosition(*b);
+        closest = std::min(closest, glm::distance(pa, pb));
+        sideStep = std::max({sideStep, std::abs(pa.z), std::abs(pb.z)});
+    }
+    EXPECT_LT(steps, 1500) << "both agents arrive";
+    EXPECT_GE(closest, 2.0f * params.radius * 0.9f);
+    EXPECT_GT(sideStep, params.radius) << "they stepped aside";
+}
+
+TEST_F(RecastNav, MaxSpeedBoundsTheAgentsVelocity) {
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-30, -5, 30, 5, 0, NavArea::Sidewalk), NavBakeSettings{}));
+    NavAgentParams params;
+    params.maxSpeed = 1.5f;
+    const auto id = nav.addAgent(NavArea::Sidewalk, {-25, 0, 0}, params);
+    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(nav.setDestination(*id, {25, 0, 0}));
+    float fastest = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        nav.update(stepSeconds);
+        fastest = std::max(fastest, glm::length(nav.agentVelocity(*id)));
+    }
+    EXPECT_GT(fastest, 1.4f);
+    EXPECT_LE(fastest, 1.5f + 1e-3f);
+
+    nav.setMaxSpeed(*id, 0.0f);
+    for (int i = 0; i < 100; ++i) {
+        nav.update(stepSeconds);
+    }
+    const glm::vec3 stopped = *nav.agentPosition(*id);
+    for (int i = 0; i < 50; ++i) {
+        nav.update(stepSeconds);
+    }
+    EXPECT_LT(glm::distance(stopped, *nav.agentPosition(*id)), 1e-3f);
+}
+
+TEST_F(RecastNav, RemovedAndRebakedAgentsAreGoneForGood) {
+    const auto ground = rect(-10, -10, 10, 10, 0, NavArea::Sidewalk);
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, ground, NavBakeSettings{}));
+    const auto first = nav.addAgent(NavArea::Sidewalk, {0, 0, 0}, NavAgentParams{});
+    ASSERT_TRUE(first.has_value());
+    nav.removeAgent(*first);
+    EXPECT_EQ(nav.agentCount(), 0u);
+    EXPECT_FALSE(nav.agentPosition(*first).has_value());
+    EXPECT_FALSE(nav.setDestination(*first, {5, 0, 5}));
+    EXPECT_EQ(nav.agentVelocity(*first), glm::vec3(0.0f));
+
+    // The crowd slot is reused, the id is not.
+    const auto second = nav.addAgent(NavArea::Sidewalk, {1, 0, 1}, NavAgentParams{});
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*first, *second);
+    EXPECT_FALSE(nav.agentPosition(*first).has_value());
+
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, ground, NavBakeSettings{}));
+    EXPECT_EQ(nav.agentCount(), 0u);
+    EXPECT_FALSE(nav.agentPosition(*second).has_value());
+    nav.update(stepSeconds);
+}
+
+TEST_F(RecastNav, CrowdRefusesAgentsBeyondItsCapacity) {
+    NavBakeSettings settings;
+    settings.maxAgents = 3;
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-10, -10, 10, 10, 0, NavArea::Sidewalk), settings));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(nav.addAgent(NavArea::Sidewalk, {float(i) * 2, 0, 0}, NavAgentParams{}).has_value());
+    }
+    EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {-4, 0, 0}, NavAgentParams{}).has_value());
+    EXPECT_EQ(nav.agentCount(), 3u);
+}
+
+TEST_F(RecastNav, BadGeometryIsRejectedWithAnError) {
+    const glm::vec3 o(0.0f);
+    struct Case {
+        const char* name;
+        std::vector<NavTriangle> triangles;
+        NavBakeSettings settings;
+    };
+    NavBakeSettings zeroCell;
+    zeroCell.cellSize = 0.0f;
+    NavBakeSettings nanHeight;
+    nanHeight.agentHeight = NAN;
+    const Case cases[] = {
+        {"no triangles", {}, {}},
+        {"degenerate triangles",
+         {{o, o, o, NavArea::Sidewalk}, {o, {1, 0, 1}, {2, 0, 2}, NavArea::Sidewalk}},
+         {}},
+        {"non-finite coordinates",
+         {{o, {NAN, 0, 1}, {1, 0, 0}, NavArea::Sidewalk},
+          {o, {0, 0, INFINITY}, {1, 0, 0}, NavArea::Sidewalk}},
+         {}},
+        {"only walls", {{o, {0, 5, 0}, {5, 0, 0}, NavArea::Sidewalk}}, {}},
+        {"only another area", rect(-10, -10, 10, 10, 0, NavArea::Road), {}},
+        {"island smaller than the agent", rect(0, 0, 0.5f, 0.5f, 0, NavArea::Sidewalk), {}},
+        {"far too large", rect(-1e7f, -1e7f, 1e7f, 1e7f, 0, NavArea::Sidewalk), {}},
+        {"zero cell size", rect(-10, -10, 10, 10, 0, NavArea::Sidewalk), zeroCell},
+        {"agent height not a number", rect(-10, -10, 10, 10, 0, NavArea::Sidewalk), nanHeight},
+    };
+    const auto good = rect(-10, -10, 10, 10, 0, NavArea::Sidewalk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(nav.bake(NavArea::Sidewalk, good, NavBakeSettings{}));
+        errors.clear();
+        EXPECT_FALSE(nav.bake(NavArea::Sidewalk, c.triangles, c.settings));
+        EXPECT_FALSE(errors.empty());
+        EXPECT_FALSE(nav.hasNavMesh(NavArea::Sidewalk));
+        EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {0, 0, 0}, NavAgentParams{}).has_value());
+        nav.update(stepSeconds);
+    }
+}
+
+TEST_F(RecastNav, BrokenAgentParametersFallBackToUsableOnes) {
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-10, -10, 10, 10, 0, NavArea::Sidewalk), NavBakeSettings{}));
+    NavAgentParams broken;
+    broken.radius = -1.0f;
+    broken.maxSpeed = NAN;
+    broken.searchHalfExtents = {0, 0, 0};
+    const auto id = nav.addAgent(NavArea::Sidewalk, {0, -50, 0}, broken);
+    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(nav.setDestination(*id, {5, 0, 5}));
+    EXPECT_GT(stepUntilArrived(*id, 500), 0);
+    nav.update(NAN);
+    nav.update(-1.0f);
+    EXPECT_TRUE(nav.hasReachedDestination(*id));
+}
+
+} // namespace
