@@ -206,6 +206,21 @@ TEST_F(DamagedStoreBackupTest, EmptyFileIsTakenAsAFreshStore) {
     EXPECT_EQ(SqlitePreferences::open(dbPath())->getInt("coins"), 3);
 }
 
+TEST_F(DamagedStoreBackupTest, UnreadableFileIsMovedAside) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root can read files without read permission";
+    }
+    makeRealStore(dbPath(), 3);
+    prefs_test::fs::permissions(dbPath(), prefs_test::fs::perms::none);
+    clearLog();
+    auto prefs = SqlitePreferences::open(dbPath());
+    EXPECT_TRUE(prefs->isPersistent());
+    EXPECT_TRUE(prefs->all().empty());
+    ASSERT_FALSE(prefs->backupPath().empty());
+    EXPECT_TRUE(exists(prefs->backupPath()));
+    EXPECT_EQ(linesAt(LogLevel::Warning).size(), 1u);
+}
+
 TEST_F(DamagedStoreBackupTest, DamagedFileThatCannotBeMovedIsLeftUntouched) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root can rename files in read-only folders";
