@@ -1,0 +1,642 @@
+#include "engine/core/engine.h"
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/services/app_services.h"
+#include "engine/services/preferences.h"
+
+#include <algorithm>
+
+namespace eng {
+
+// The frame, in order (runFrame):
+//   1. clocks advance (game time by frame time x time scale, capped; unscaled by frame time)
+//   2. systems' beginFrame: input and window events
+//   3. pending start hooks
+//   4. physics steps: while the accumulator holds a fixed 0.02 s step (at most kMaxPhysicsSteps per
+//      frame, so a slow frame slows the game instead of exploding it): components' physics-step
+//      hooks, then each system's physicsStep (simulation and trigger reports)
+//   5. every-frame hooks
+//   6. routines waiting for a frame, for seconds or for a condition
+//   7. after-frame hooks
+//   8. systems' render (which runs the GUI hooks)
+//   9. end-of-frame routines
+//  10. deferred destroys
+//  11. systems' endFrame: a requested scene change takes effect
+// Every phase iterates a snapshot of its list and skips what was destroyed or deactivated meanwhile.
+// Start hooks run before each of phases 4, 5 and 7 for components that became enabled since.
+
+namespace {
+constexpr int kMaxPhysicsSteps = 5;
+constexpr double kMaxFrameSeconds = 0.25;
+} // namespace
+
+struct Engine::RoutineRecord {
+    RoutineId id = 0;
+    Component* owner = nullptr;
+    Handle ownerHandle;
+    Routine::Handle top;
+    RoutineState state;
+    bool running = false;
+    bool cancelled = false;
+};
+
+Engine* Engine::s_current = nullptr;
+
+Engine::Engine(Registry& registry, uint64_t seed) : m_registry(registry), m_random(seed) {
+    m_ownPrefs = std::make_unique<MemoryPreferences>();
+    m_ownApp = std::make_unique<AppServices>();
+    m_prefs = m_ownPrefs.get();
+    m_app = m_ownApp.get();
+    s_current = this;
+}
+
+Engine::~Engine() {
+    s_current = this;
+    for (auto& r : m_routines) {
+        if (r && r->top) {
+            r->top.destroy();
+        }
+    }
+    m_routines.clear();
+    std::vector<GameObject*> roots = m_roots;
+    for (GameObject* r : roots) {
+        destroyImmediate(r);
+    }
+    if (s_current == this) {
+        s_current = nullptr;
+    }
+}
+
+void Engine::setPrefs(Preferences* prefs) { m_prefs = prefs ? prefs : m_ownPrefs.get(); }
+void Engine::setApp(AppServices* app) { m_app = app ? app : m_ownApp.get(); }
+
+void Engine::addSystem(EngineSystem* system) {
+    if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) {
+        m_systems.push_back(system);
+    }
+}
+
+void Engine::removeSystem(EngineSystem* system) {
+    m_systems.erase(std::remove(m_systems.begin(), m_systems.end(), system), m_systems.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+GameObject* Engine::createDormantObject(std::string name, GameObject* parent) {
+    auto obj = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* o = obj.get();
+    o->m_handle = m_handles.add(o);
+    o->m_ownerIndex = m_objects.size();
+    m_objects.push_back(std::move(obj));
+    m_tagIndex[o->m_tag].push_back(o);
+    if (parent) {
+        o->m_transform.m_parent = &parent->m_transform;
+        parent->m_transform.m_children.push_back(&o->m_transform);
+    } else {
+        m_roots.push_back(o);
+    }
+    return o;
+}
+
+GameObject* Engine::createObject(std::string name, GameObject* parent) {
+    GameObject* o = createDormantObject(std::move(name), parent);
+    makeLive(o);
+    return o;
+}
+
+void Engine::makeLive(GameObject* root) {
+    // Mark the whole tree live first so that creation hooks may look at any object of it.
+    std::vector<GameObject*> tree;
+    visit(*root, [&](GameObject& o) {
+        o.m_live = true;
+        tree.push_back(&o);
+    });
+    for (GameObject* o : tree) {
+        o->m_activeInHierarchy = false;
+    }
+    root->refreshActiveInHierarchy();
+}
+
+void Engine::destroy(GameObject* object) {
+    if (!object || object->m_destroyPending) {
+        return;
+    }
+    visit(*object, [](GameObject& o) { o.m_destroyPending = true; });
+    m_pendingObjectDestroys.push_back(object);
+    // Routines of a destroyed object end now; its components stop receiving hooks.
+    visit(*object, [this](GameObject& o) {
+        for (auto& c : o.m_components) {
+            stopRoutines(*c);
+        }
+    });
+}
+
+void Engine::destroy(Component* component) {
+    if (!component || component->m_destroyPending) {
+        return;
+    }
+    component->m_destroyPending = true;
+    stopRoutines(*component);
+    componentStateChanged(*component);
+    m_pendingComponentDestroys.push_back(component);
+}
+
+void Engine::destroyImmediate(GameObject* object) {
+    if (!object) {
+        return;
+    }
+    // Disable hooks first (while the tree is whole), then destroy hooks, children before parents.
+    std::vector<GameObject*> tree;
+    visit(*object, [&](GameObject& o) { tree.push_back(&o); });
+    for (GameObject* o : tree) {
+        o->m_destroyPending = true;
+        for (auto& c : o->m_components) {
+            stopRoutines(*c);
+            componentStateChanged(*c);
+        }
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        for (auto& c : (*it)->m_components) {
+            if (c->m_created) {
+                c->onDestroyed();
+            }
+        }
+    }
+    if (Transform* p = object->m_transform.m_parent) {
+        auto& siblings = p->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &object->m_transform), siblings.end());
+        object->m_transform.m_parent = nullptr;
+    } else {
+        m_roots.erase(std::remove(m_roots.begin(), m_roots.end(), object), m_roots.end());
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        freeObject(*it);
+    }
+}
+
+void Engine::freeObject(GameObject* o) {
+    for (auto& c : o->m_components) {
+        removeFromLists(*c);
+        m_handles.remove(c->m_handle);
+    }
+    auto& tagged = m_tagIndex[o->m_tag];
+    tagged.erase(std::remove(tagged.begin(), tagged.end(), o), tagged.end());
+    m_handles.remove(o->m_handle);
+    o->m_transform.m_children.clear();
+    size_t idx = o->m_ownerIndex;
+    if (idx != m_objects.size() - 1) {
+        std::swap(m_objects[idx], m_objects.back());
+        m_objects[idx]->m_ownerIndex = idx;
+    }
+    m_objects.pop_back();
+}
+
+void Engine::markPersistent(GameObject* object) {
+    if (!object) {
+        return;
+    }
+    GameObject* root = object;
+    while (root->parent()) {
+        root = root->parent();
+    }
+    root->m_persistent = true;
+}
+
+void Engine::unloadSceneObjects() {
+    for (EngineSystem* s : m_systems) {
+        s->sceneUnloading(*this);
+    }
+    std::vector<GameObject*> roots = m_roots;
+    for (GameObject* r : roots) {
+        if (!r->m_persistent) {
+            destroyImmediate(r);
+        }
+    }
+    m_pendingObjectDestroys.erase(std::remove_if(m_pendingObjectDestroys.begin(), m_pendingObjectDestroys.end(),
+                                                 [this](GameObject* o) { return !m_handles.get(o->m_handle); }),
+                                  m_pendingObjectDestroys.end());
+}
+
+void Engine::notifySceneLoaded() {
+    for (EngineSystem* s : m_systems) {
+        s->sceneLoaded(*this);
+    }
+}
+
+void Engine::onTagChanged(GameObject& o, const std::string& oldTag) {
+    auto& old = m_tagIndex[oldTag];
+    old.erase(std::remove(old.begin(), old.end(), &o), old.end());
+    m_tagIndex[o.m_tag].push_back(&o);
+}
+
+void Engine::onRootChanged(GameObject& o, bool isRoot) {
+    auto it = std::find(m_roots.begin(), m_roots.end(), &o);
+    if (isRoot && it == m_roots.end()) {
+        m_roots.push_back(&o);
+    } else if (!isRoot && it != m_roots.end()) {
+        m_roots.erase(it);
+    }
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    auto it = m_tagIndex.find(std::string(tag));
+    if (it == m_tagIndex.end()) {
+        return nullptr;
+    }
+    for (GameObject* o : it->second) {
+        if (o->activeInHierarchy() && !o->m_destroyPending) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto it = m_tagIndex.find(std::string(tag));
+    if (it != m_tagIndex.end()) {
+        for (GameObject* o : it->second) {
+            if (o->activeInHierarchy() && !o->m_destroyPending) {
+                out.push_back(o);
+            }
+        }
+    }
+    return out;
+}
+
+GameObject* Engine::findByPath(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (GameObject* r : m_roots) {
+        if (r->name() == first && !r->m_destroyPending) {
+            if (slash == std::string_view::npos) {
+                return r;
+            }
+            if (GameObject* f = r->findChild(path.substr(slash + 1))) {
+                return f;
+            }
+        }
+    }
+    return nullptr;
+}
+
+GameObject* Engine::find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        GameObject* o = findByPath(nameOrPath);
+        return o && o->activeInHierarchy() ? o : nullptr;
+    }
+    GameObject* found = nullptr;
+    forEachObject([&](GameObject& o) {
+        if (!found && o.activeInHierarchy() && !o.m_destroyPending && o.name() == nameOrPath) {
+            found = &o;
+        }
+    });
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component state and per-phase lists
+
+void Engine::componentStateChanged(Component& c) {
+    GameObject& o = *c.m_object;
+    if (!o.m_live) {
+        return;
+    }
+    bool objectActive = o.m_activeInHierarchy && !o.m_destroyPending;
+    if (objectActive && !c.m_created && !c.m_destroyPending) {
+        c.m_created = true;
+        c.onCreated();
+    }
+    bool shouldBeEnabled = objectActive && c.m_enabled && !c.m_destroyPending && c.m_created;
+    if (shouldBeEnabled && !c.m_enabledCalled) {
+        c.m_enabledCalled = true;
+        addToLists(c);
+        c.onEnabled();
+        if (!c.m_started && !c.m_startQueued) {
+            c.m_startQueued = true;
+            m_pendingStarts.push_back(c.m_handle);
+        }
+    } else if (!shouldBeEnabled && c.m_enabledCalled) {
+        c.m_enabledCalled = false;
+        removeFromLists(c);
+        c.onDisabled();
+    }
+    if (!objectActive) {
+        stopRoutines(c);
+    }
+}
+
+void Engine::addToLists(Component& c) {
+    static constexpr uint32_t kBits[kListCount] = {kHookUpdate, kHookLateUpdate, kHookPhysicsStep,
+                                                    kHookGui,    kHookAppPause,   kHookAppFocus};
+    for (int i = 0; i < kListCount; ++i) {
+        if ((c.m_hooks & kBits[i]) && c.m_listIndex[i] < 0) {
+            c.m_listIndex[i] = static_cast<int>(m_lists[i].size());
+            m_lists[i].push_back(&c);
+        }
+    }
+}
+
+void Engine::removeFromLists(Component& c) {
+    for (int i = 0; i < kListCount; ++i) {
+        int idx = c.m_listIndex[i];
+        if (idx >= 0 && idx < static_cast<int>(m_lists[i].size()) && m_lists[i][idx] == &c) {
+            m_lists[i][idx] = nullptr;
+            m_listDirty[i] = true;
+        }
+        c.m_listIndex[i] = -1;
+    }
+}
+
+void Engine::compactLists() {
+    for (int i = 0; i < kListCount; ++i) {
+        if (!m_listDirty[i]) {
+            continue;
+        }
+        auto& list = m_lists[i];
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (list[r]) {
+                list[r]->m_listIndex[i] = static_cast<int>(w);
+                list[w++] = list[r];
+            }
+        }
+        list.resize(w);
+        m_listDirty[i] = false;
+    }
+}
+
+template <typename F>
+void Engine::runList(ListId id, F&& call) {
+    compactLists();
+    // Snapshot by count: components added during the phase wait for the next one. Removed entries
+    // become null in place, so the indices of the snapshot stay valid.
+    auto& list = m_lists[id];
+    size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c && c->m_enabledCalled && !c->m_destroyPending && !c->m_object->m_destroyPending) {
+            call(*c);
+        }
+    }
+}
+
+void Engine::runPendingStarts() {
+    for (size_t i = 0; i < m_pendingStarts.size(); ++i) {
+        auto* c = static_cast<Component*>(m_handles.get(m_pendingStarts[i]));
+        if (!c) {
+            continue;
+        }
+        c->m_startQueued = false;
+        if (c->m_started || !c->m_enabledCalled || c->m_destroyPending || c->m_object->m_destroyPending) {
+            continue;
+        }
+        c->m_started = true;
+        if (c->m_hooks & kHookStart) {
+            c->onStart();
+        }
+    }
+    m_pendingStarts.clear();
+}
+
+void Engine::runGuiHooks() {
+    runList(kListGui, [](Component& c) { c.onGui(); });
+}
+
+void Engine::notifyApplicationPause(bool paused) {
+    runList(kListPause, [paused](Component& c) { c.onApplicationPause(paused); });
+}
+
+void Engine::notifyApplicationFocus(bool focused) {
+    runList(kListFocus, [focused](Component& c) { c.onApplicationFocus(focused); });
+}
+
+void Engine::requestQuit(int exitCode) {
+    if (!m_quitRequested) {
+        m_exitCode = exitCode;
+    }
+    m_quitRequested = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routines
+
+RoutineId Engine::startRoutine(Component& owner, Routine routine) {
+    if (!routine.valid()) {
+        return 0;
+    }
+    if (!owner.m_object->m_activeInHierarchy || owner.isDestroyed()) {
+        logWarning("A routine of {} on '{}' was not started: the object is inactive", owner.typeName(),
+                   owner.m_object->name());
+        return 0;
+    }
+    auto rec = std::make_unique<RoutineRecord>();
+    rec->id = m_nextRoutineId++;
+    rec->owner = &owner;
+    rec->ownerHandle = owner.m_handle;
+    rec->top = routine.release();
+    rec->top.promise().state = &rec->state;
+    rec->state.leaf = rec->top;
+    RoutineRecord* r = rec.get();
+    RoutineId id = r->id;
+    m_routines.push_back(std::move(rec));
+    size_t index = m_routines.size() - 1;
+    r->running = true;
+    ++m_routineDepth;
+    r->state.leaf.resume();
+    --m_routineDepth;
+    r->running = false;
+    // The vector may have grown while the routine ran; find the record again by its id.
+    if (index >= m_routines.size() || m_routines[index].get() != r) {
+        index = 0;
+        while (index < m_routines.size() && m_routines[index].get() != r) {
+            ++index;
+        }
+    }
+    if (r->state.finished || r->cancelled) {
+        finishRoutine(index);
+        return r->state.finished ? 0 : id;
+    }
+    return id;
+}
+
+void Engine::finishRoutine(size_t index) {
+    if (index >= m_routines.size() || !m_routines[index]) {
+        return;
+    }
+    auto rec = std::move(m_routines[index]);
+    if (rec->top) {
+        rec->top.destroy();
+    }
+}
+
+void Engine::stopRoutine(RoutineId id) {
+    for (size_t i = 0; i < m_routines.size(); ++i) {
+        auto& r = m_routines[i];
+        if (r && r->id == id) {
+            if (r->running) {
+                r->cancelled = true;
+            } else {
+                finishRoutine(i);
+            }
+            return;
+        }
+    }
+}
+
+void Engine::stopRoutines(const Component& owner) {
+    for (size_t i = 0; i < m_routines.size(); ++i) {
+        auto& r = m_routines[i];
+        if (r && r->owner == &owner) {
+            if (r->running) {
+                r->cancelled = true;
+            } else {
+                finishRoutine(i);
+            }
+        }
+    }
+}
+
+size_t Engine::routineCount() const {
+    size_t n = 0;
+    for (auto& r : m_routines) {
+        n += r ? 1 : 0;
+    }
+    return n;
+}
+
+void Engine::resumeRoutines(bool endOfFramePhase) {
+    const uint64_t frame = m_time.frameCount();
+    size_t n = m_routines.size();
+    for (size_t i = 0; i < n && i < m_routines.size(); ++i) {
+        RoutineRecord* r = m_routines[i].get();
+        if (!r || r->running) {
+            continue;
+        }
+        if (!m_handles.get(r->ownerHandle) || r->cancelled) {
+            finishRoutine(i);
+            continue;
+        }
+        RoutineState& s = r->state;
+        bool ready = false;
+        switch (s.wait) {
+        case RoutineState::Wait::EndOfFrame:
+            ready = endOfFramePhase;
+            break;
+        case RoutineState::Wait::NextFrame:
+            ready = !endOfFramePhase && frame > s.suspendFrame;
+            break;
+        case RoutineState::Wait::Seconds: {
+            double now = s.clock == Clock::Game ? m_time.time() : m_time.unscaledTime();
+            ready = !endOfFramePhase && frame > s.suspendFrame && now + 1e-9 >= s.wakeTime;
+            break;
+        }
+        case RoutineState::Wait::Until:
+            ready = !endOfFramePhase && frame > s.suspendFrame && (!s.predicate || s.predicate());
+            break;
+        case RoutineState::Wait::None:
+            ready = !endOfFramePhase;
+            break;
+        }
+        if (!ready) {
+            continue;
+        }
+        s.wait = RoutineState::Wait::None;
+        s.predicate = nullptr;
+        r->running = true;
+        ++m_routineDepth;
+        s.leaf.resume();
+        --m_routineDepth;
+        r->running = false;
+        if (s.finished || r->cancelled) {
+            // The record may have moved if the vector grew; it is still at index i (we only append).
+            finishRoutine(i);
+        }
+    }
+    if (m_routineDepth == 0) {
+        m_routines.erase(std::remove(m_routines.begin(), m_routines.end(), nullptr), m_routines.end());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void Engine::runPhysicsSteps() {
+    m_time.m_accumulator += m_time.m_deltaTime;
+    int steps = 0;
+    while (m_time.m_accumulator + 1e-9 >= Time::kFixedStepSeconds && steps < kMaxPhysicsSteps) {
+        m_time.m_accumulator -= Time::kFixedStepSeconds;
+        ++steps;
+        m_time.m_inPhysicsStep = true;
+        runPendingStarts();
+        runList(kListPhysics, [](Component& c) { c.onPhysicsStep(); });
+        for (EngineSystem* s : m_systems) {
+            s->physicsStep(*this);
+        }
+        m_time.m_inPhysicsStep = false;
+        ++m_time.m_physicsTicks;
+    }
+    if (steps == kMaxPhysicsSteps && m_time.m_accumulator > Time::kFixedStepSeconds) {
+        m_time.m_accumulator = 0; // drop the backlog: the game slows down instead of spiralling
+    }
+    if (m_time.m_accumulator < 0) {
+        m_time.m_accumulator = 0;
+    }
+}
+
+void Engine::processDestroys() {
+    for (size_t i = 0; i < m_pendingComponentDestroys.size(); ++i) {
+        Component* c = m_pendingComponentDestroys[i];
+        if (!m_handles.get(c->m_handle)) {
+            continue;
+        }
+        if (c->m_created) {
+            c->onDestroyed();
+        }
+        removeFromLists(*c);
+        m_handles.remove(c->m_handle);
+        auto& comps = c->m_object->m_components;
+        comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
+    }
+    m_pendingComponentDestroys.clear();
+    std::vector<GameObject*> objects;
+    objects.swap(m_pendingObjectDestroys);
+    for (GameObject* o : objects) {
+        if (m_handles.get(o->m_handle) == o) {
+            destroyImmediate(o);
+        }
+    }
+}
+
+void Engine::runFrame(double unscaledDeltaSeconds) {
+    s_current = this;
+    double dt = std::clamp(unscaledDeltaSeconds, 0.0, kMaxFrameSeconds);
+    m_time.m_unscaledDeltaTime = dt;
+    m_time.m_deltaTime = dt * m_time.m_timeScale;
+    m_time.m_unscaledTime += dt;
+    m_time.m_time += m_time.m_deltaTime;
+    ++m_time.m_frameCount;
+
+    for (EngineSystem* s : m_systems) {
+        s->beginFrame(*this);
+    }
+    runPendingStarts();
+    runPhysicsSteps();
+    runPendingStarts();
+    runList(kListUpdate, [](Component& c) { c.onUpdate(); });
+    resumeRoutines(false);
+    runPendingStarts();
+    runList(kListLate, [](Component& c) { c.onLateUpdate(); });
+    for (EngineSystem* s : m_systems) {
+        s->render(*this);
+    }
+    resumeRoutines(true);
+    processDestroys();
+    for (EngineSystem* s : std::vector<EngineSystem*>(m_systems)) {
+        s->endFrame(*this);
+    }
+}
+
+} // namespace eng

@@ -1,0 +1,197 @@
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/engine_system.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "engine/core/random.h"
+#include "engine/core/registry.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+class Registry;
+class Preferences;
+class AppServices;
+class SceneManager;
+struct TypeInfo;
+
+/// The engine instance: objects, components, routines, clocks and the frame loop. One is current
+/// at a time (Engine::current()); handles and routines resolve through it.
+class Engine {
+public:
+    explicit Engine(Registry& registry, uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* current() { return s_current; }
+
+    Registry& registry() const { return m_registry; }
+    Time& time() { return m_time; }
+    const Time& time() const { return m_time; }
+    Random& random() { return m_random; }
+    HandleTable& handles() { return m_handles; }
+
+    // --- services (the engine makes in-memory defaults; the program replaces them) ---
+    Preferences& prefs() const { return *m_prefs; }
+    void setPrefs(Preferences* prefs);
+    AppServices& app() const { return *m_app; }
+    void setApp(AppServices* app);
+    SceneManager& scenes() const { return *m_scenes; }
+    void setScenes(SceneManager* scenes) { m_scenes = scenes; }
+    void addSystem(EngineSystem* system);
+    void removeSystem(EngineSystem* system);
+    template <typename T>
+    T* findSystem() const {
+        for (EngineSystem* s : m_systems) {
+            if (auto* t = dynamic_cast<T*>(s)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+
+    // --- objects ---
+    /// Creates a live, active object (its components are created as they are added).
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    /// Creates an object whose lifecycle waits for makeLive (used while a scene file is built).
+    GameObject* createDormantObject(std::string name, GameObject* parent);
+    /// Starts the lifecycle of a dormant tree: creation and enable hooks of everything active.
+    void makeLive(GameObject* root);
+    /// Destroys at the end of the frame (with its children).
+    void destroy(GameObject* object);
+    void destroy(Component* component);
+    /// Destroys at once, running the disable and destroy hooks (scene unload, failed loads).
+    void destroyImmediate(GameObject* object);
+    /// Keeps the object's root alive across scene loads.
+    void markPersistent(GameObject* object);
+    const std::vector<GameObject*>& roots() const { return m_roots; }
+    size_t objectCount() const { return m_objects.size(); }
+
+    /// First active object with this tag (in creation order), or null.
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    /// First active object with this name, or with this "/"-separated path from a root.
+    GameObject* find(std::string_view nameOrPath) const;
+    /// Object at a path from a root, active or not.
+    GameObject* findByPath(std::string_view path) const;
+    template <typename T>
+    T* findObjectOfType() const {
+        T* found = nullptr;
+        forEachObject([&](GameObject& o) {
+            if (!found && o.activeInHierarchy()) {
+                found = o.getComponent<T>();
+            }
+        });
+        return found;
+    }
+    template <typename F>
+    void forEachObject(F&& f) const {
+        for (GameObject* r : m_roots) {
+            visit(*r, f);
+        }
+    }
+
+    // --- routines ---
+    RoutineId startRoutine(Component& owner, Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopRoutines(const Component& owner);
+    size_t routineCount() const;
+
+    // --- the frame ---
+    /// Runs one frame of `unscaledDeltaSeconds`. See engine.cpp for the order of phases.
+    void runFrame(double unscaledDeltaSeconds);
+    /// Runs every component's GUI hook (called by the renderer between its GUI begin and end).
+    void runGuiHooks();
+    void notifyApplicationPause(bool paused);
+    void notifyApplicationFocus(bool focused);
+    void requestQuit(int exitCode = 0);
+    bool quitRequested() const { return m_quitRequested; }
+    int exitCode() const { return m_exitCode; }
+
+    /// Destroys every object that is not persistent, at once (scene unload).
+    void unloadSceneObjects();
+    /// Tells the systems that a new scene is live.
+    void notifySceneLoaded();
+
+    // Internal: called by GameObject / Component.
+    void componentStateChanged(Component& c);
+    void onTagChanged(GameObject& o, const std::string& oldTag);
+    void onRootChanged(GameObject& o, bool isRoot);
+
+private:
+    struct RoutineRecord;
+    enum ListId { kListUpdate, kListLate, kListPhysics, kListGui, kListPause, kListFocus, kListCount };
+
+    template <typename F>
+    static void visit(GameObject& o, F&& f) {
+        f(o);
+        for (size_t i = 0; i < o.transform().childCount(); ++i) {
+            visit(o.transform().child(i)->gameObject(), f);
+        }
+    }
+    void addToLists(Component& c);
+    void removeFromLists(Component& c);
+    void compactLists();
+    template <typename F>
+    void runList(ListId id, F&& call);
+    void runPendingStarts();
+    void runPhysicsSteps();
+    void resumeRoutines(bool endOfFramePhase);
+    void finishRoutine(size_t index);
+    void processDestroys();
+    void destroyTree(GameObject& o);
+    void freeObject(GameObject* o);
+
+    static Engine* s_current;
+    Registry& m_registry;
+    Time m_time;
+    Random m_random;
+    HandleTable m_handles;
+    std::unique_ptr<Preferences> m_ownPrefs;
+    std::unique_ptr<AppServices> m_ownApp;
+    Preferences* m_prefs = nullptr;
+    AppServices* m_app = nullptr;
+    SceneManager* m_scenes = nullptr;
+    std::vector<EngineSystem*> m_systems;
+
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<GameObject*> m_roots;
+    std::unordered_map<std::string, std::vector<GameObject*>> m_tagIndex;
+    std::vector<Component*> m_lists[kListCount];
+    bool m_listDirty[kListCount] = {};
+    std::vector<Handle> m_pendingStarts;
+    std::vector<GameObject*> m_pendingObjectDestroys;
+    std::vector<Component*> m_pendingComponentDestroys;
+
+    std::vector<std::unique_ptr<RoutineRecord>> m_routines;
+    RoutineId m_nextRoutineId = 1;
+    int m_routineDepth = 0;
+
+    bool m_quitRequested = false;
+    int m_exitCode = 0;
+};
+
+template <typename T>
+T* Ref<T>::get() const {
+    Engine* e = Engine::current();
+    if (!e) {
+        return nullptr;
+    }
+    auto* c = static_cast<Component*>(e->handles().get(m_handle));
+    return static_cast<T*>(c);
+}
+
+template <typename T>
+T* GameObject::addComponent() {
+    return static_cast<T*>(attach(std::make_unique<T>(), m_engine->registry().of<T>(), hookMaskOf<T>()));
+}
+
+} // namespace eng

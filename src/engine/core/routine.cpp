@@ -1,0 +1,44 @@
+#include "engine/core/routine.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+#include <exception>
+
+namespace eng {
+
+std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+    promise_type& p = h.promise();
+    if (p.continuation) {
+        p.state->leaf = p.continuation;
+        return p.continuation;
+    }
+    p.state->finished = true;
+    return std::noop_coroutine();
+}
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        logError("A routine failed: {}", e.what());
+    } catch (...) {
+        logError("A routine failed with an unknown error");
+    }
+}
+
+namespace detail {
+uint64_t currentFrame() {
+    Engine* e = Engine::current();
+    return e ? e->time().frameCount() : 0;
+}
+double currentTime(Clock clock) {
+    Engine* e = Engine::current();
+    if (!e) {
+        return 0;
+    }
+    return clock == Clock::Game ? e->time().time() : e->time().unscaledTime();
+}
+} // namespace detail
+
+} // namespace eng

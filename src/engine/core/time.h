@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+
+namespace eng {
+
+/// The engine's clocks. Game time advances by the frame time times the time scale; unscaled time by
+/// the frame time alone. Inside a physics step, deltaTime() is the fixed step.
+class Time {
+public:
+    static constexpr double kFixedStepSeconds = 0.02;
+
+    double deltaTime() const { return m_inPhysicsStep ? kFixedStepSeconds : m_deltaTime; }
+    double unscaledDeltaTime() const { return m_unscaledDeltaTime; }
+    double time() const { return m_time; }
+    double unscaledTime() const { return m_unscaledTime; }
+    double timeScale() const { return m_timeScale; }
+    void setTimeScale(double scale) { m_timeScale = scale < 0 ? 0 : scale; }
+    uint64_t frameCount() const { return m_frameCount; }
+    int64_t physicsTicks() const { return m_physicsTicks; }
+    double fixedDeltaTime() const { return kFixedStepSeconds; }
+    bool inPhysicsStep() const { return m_inPhysicsStep; }
+    /// Interpolation factor between the last two physics steps, for rendering.
+    double physicsAlpha() const { return m_accumulator / kFixedStepSeconds; }
+
+private:
+    friend class Engine;
+    double m_deltaTime = 0;
+    double m_unscaledDeltaTime = 0;
+    double m_time = 0;
+    double m_unscaledTime = 0;
+    double m_timeScale = 1;
+    double m_accumulator = 0;
+    uint64_t m_frameCount = 0;
+    int64_t m_physicsTicks = 0;
+    bool m_inPhysicsStep = false;
+};
+
+} // namespace eng

@@ -1,0 +1,82 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
+
+namespace eng {
+
+class GameObject;
+
+enum class Space { Self, World };
+
+/// Position, rotation and scale of an object relative to its parent, with the ordered children.
+/// Axes: +Y up, +Z forward, right-handed (so the object's right is its -X axis). Euler angles are in
+/// degrees and applied in the order Z, then X, then Y.
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : m_owner(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *m_owner; }
+
+    const glm::vec3& localPosition() const { return m_localPosition; }
+    const glm::quat& localRotation() const { return m_localRotation; }
+    const glm::vec3& localScale() const { return m_localScale; }
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& q);
+    void setLocalScale(const glm::vec3& s);
+    glm::vec3 localEulerAngles() const;
+    void setLocalEulerAngles(const glm::vec3& degrees);
+
+    glm::vec3 position() const;
+    void setPosition(const glm::vec3& p);
+    glm::quat rotation() const;
+    void setRotation(const glm::quat& q);
+    glm::vec3 eulerAngles() const;
+    void setEulerAngles(const glm::vec3& degrees);
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 right() const { return rotation() * glm::vec3(-1, 0, 0); }
+
+    /// Moves by delta, along the object's own axes (Self) or the world's.
+    void translate(const glm::vec3& delta, Space space = Space::Self);
+    /// Rotates by Euler degrees about the object's own axes (Self) or the world's.
+    void rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
+    /// Turns the object so its forward axis points at target, with worldUp as up.
+    void lookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+
+    const glm::mat4& localToWorld() const;
+    glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    glm::vec3 transformPoint(const glm::vec3& local) const;
+    glm::vec3 inverseTransformPoint(const glm::vec3& world) const;
+
+    Transform* parent() const { return m_parent; }
+    size_t childCount() const { return m_children.size(); }
+    Transform* child(size_t i) const { return i < m_children.size() ? m_children[i] : nullptr; }
+    const std::vector<Transform*>& children() const { return m_children; }
+    size_t siblingIndex() const;
+    /// Re-parents; with worldPositionStays the world pose is kept. Cycles are refused.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    bool isChildOf(const Transform* ancestor) const;
+
+    static glm::quat eulerToQuat(const glm::vec3& degrees);
+    static glm::vec3 quatToEuler(const glm::quat& q);
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void markDirty();
+
+    GameObject* m_owner;
+    glm::vec3 m_localPosition{0.0f};
+    glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 m_localScale{1.0f};
+    Transform* m_parent = nullptr;
+    std::vector<Transform*> m_children;
+    mutable glm::mat4 m_world{1.0f};
+    mutable bool m_dirty = true;
+};
+
+} // namespace eng

@@ -1,0 +1,499 @@
+#include "engine/scene/scene_loader.h"
+
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+namespace eng {
+
+namespace {
+
+struct LoadFailure : std::exception {
+    LoadError error;
+    explicit LoadFailure(LoadError e) : error(std::move(e)) {}
+    const char* what() const noexcept override { return error.message.c_str(); }
+};
+
+[[noreturn]] void fail(const std::string& file, const std::string& path, const std::string& field,
+                       const std::string& message) {
+    throw LoadFailure(LoadError{file, path, field, message});
+}
+
+const std::set<std::string> kObjectKeys = {"name",       "tag",      "active",   "position", "rotation", "scale",
+                                           "components", "children", "template", "overrides", "comment"};
+const std::set<std::string> kOverrideKeys = {"active", "position", "rotation", "scale", "tag", "components", "name"};
+
+glm::vec3 readVec3(const Json& j, const std::string& file, const std::string& path, const std::string& key) {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
+        fail(file, path, key, "expected an array of 3 numbers");
+    }
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+std::string joinPath(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+} // namespace
+
+std::string LoadError::text() const {
+    std::string t = file;
+    if (!objectPath.empty()) {
+        t += ": object '" + objectPath + "'";
+    }
+    if (!field.empty()) {
+        t += ": field '" + field + "'";
+    }
+    t += ": " + message;
+    return t;
+}
+
+struct SceneLoader::BuildContext : LoadContext {
+    SceneLoader& loader;
+    std::string file;
+    std::vector<GameObject*> roots;  // roots of a scene document
+    GameObject* templateRoot = nullptr;
+    struct Pending {
+        const Json* list;
+        GameObject* object;
+        std::string path;
+        std::vector<Component*> components;
+    };
+    std::vector<Pending> pending;
+    struct PendingOverride {
+        const Json* overrides;
+        GameObject* root;
+        std::string path;
+    };
+    std::vector<PendingOverride> overrides;
+
+    BuildContext(SceneLoader& l, std::string f) : loader(l), file(std::move(f)) {}
+
+    GameObject* resolveObject(const std::string& path) override {
+        if (templateRoot) {
+            if (path == "." || path.empty()) {
+                return templateRoot;
+            }
+            if (GameObject* o = templateRoot->findChild(path)) {
+                return o;
+            }
+            throw FieldError("no object at path '" + path + "' in this template");
+        }
+        size_t slash = path.find('/');
+        std::string first = path.substr(0, slash);
+        for (GameObject* r : roots) {
+            if (r->name() == first) {
+                if (slash == std::string::npos) {
+                    return r;
+                }
+                if (GameObject* o = r->findChild(path.substr(slash + 1))) {
+                    return o;
+                }
+            }
+        }
+        throw FieldError("no object at path '" + path + "' in this scene");
+    }
+    bool templateExists(const std::string& name) override { return loader.templateExists(name); }
+};
+
+SceneLoader::SceneLoader(Engine& engine) : m_engine(engine) {}
+
+bool SceneLoader::templateExists(const std::string& name) {
+    if (m_templates.count(name)) {
+        return true;
+    }
+    return Assets::find("templates/" + name + ".json").has_value();
+}
+
+const Json* SceneLoader::templateDocument(const std::string& name, LoadError* error) {
+    auto it = m_templates.find(name);
+    if (it != m_templates.end()) {
+        return it->second.get();
+    }
+    std::string file = "templates/" + name + ".json";
+    auto path = Assets::find(file);
+    if (!path) {
+        if (error) {
+            *error = {file, "", "", "missing template '" + name + "'"};
+        }
+        return nullptr;
+    }
+    std::string readError;
+    auto text = Assets::readText(*path, &readError);
+    if (!text) {
+        if (error) {
+            *error = {*path, "", "", readError};
+        }
+        return nullptr;
+    }
+    auto doc = std::make_shared<Json>(Json::parse(*text, nullptr, false));
+    if (doc->is_discarded()) {
+        if (error) {
+            *error = {*path, "", "", "not valid JSON"};
+        }
+        return nullptr;
+    }
+    if (!doc->is_object() || !doc->contains("format") || (*doc)["format"] != kFormat) {
+        if (error) {
+            *error = {*path, "", "format", "expected \"format\": " + std::to_string(kFormat)};
+        }
+        return nullptr;
+    }
+    if (!doc->contains("root") || !(*doc)["root"].is_object()) {
+        if (error) {
+            *error = {*path, "", "root", "a template needs one \"root\" object"};
+        }
+        return nullptr;
+    }
+    (*doc)["__file"] = *path;
+    m_templates[name] = doc;
+    return doc.get();
+}
+
+void SceneLoader::applyObjectFields(const Json& spec, GameObject& o, BuildContext& ctx, const std::string& path) {
+    if (spec.contains("tag")) {
+        if (!spec["tag"].is_string()) {
+            fail(ctx.file, path, "tag", "expected a text");
+        }
+        o.setTag(spec["tag"].get<std::string>());
+    }
+    if (spec.contains("active")) {
+        if (!spec["active"].is_boolean()) {
+            fail(ctx.file, path, "active", "expected true or false");
+        }
+        o.setActive(spec["active"].get<bool>());
+    }
+    if (spec.contains("position")) {
+        o.transform().setLocalPosition(readVec3(spec["position"], ctx.file, path, "position"));
+    }
+    if (spec.contains("rotation")) {
+        o.transform().setLocalEulerAngles(readVec3(spec["rotation"], ctx.file, path, "rotation"));
+    }
+    if (spec.contains("scale")) {
+        o.transform().setLocalScale(readVec3(spec["scale"], ctx.file, path, "scale"));
+    }
+}
+
+void SceneLoader::applyComponents(const Json& list, GameObject& o, BuildContext& ctx, const std::string& path,
+                                  bool create) {
+    if (!list.is_array()) {
+        fail(ctx.file, path, "components", "expected an array of components");
+    }
+    BuildContext::Pending pending{&list, &o, path, {}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Json& c = list[i];
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+            fail(ctx.file, path, "components[" + std::to_string(i) + "]", "a component needs a \"type\" text");
+        }
+        std::string typeName = c["type"].get<std::string>();
+        const TypeInfo* type = m_engine.registry().find(typeName);
+        if (!type) {
+            fail(ctx.file, path, "components[" + std::to_string(i) + "]", "unknown component '" + typeName + "'");
+        }
+        if (create) {
+            Component* comp = o.addComponent(*type);
+            if (c.contains("enabled")) {
+                if (!c["enabled"].is_boolean()) {
+                    fail(ctx.file, path, typeName + ".enabled", "expected true or false");
+                }
+                comp->setEnabled(c["enabled"].get<bool>());
+            }
+            pending.components.push_back(comp);
+        }
+    }
+    ctx.pending.push_back(std::move(pending));
+}
+
+GameObject* SceneLoader::buildObject(const Json& spec, GameObject* parent, BuildContext& ctx,
+                                     const std::string& parentPath) {
+    if (!spec.is_object()) {
+        fail(ctx.file, parentPath, "", "expected an object");
+    }
+    std::string name = "Object";
+    if (spec.contains("name")) {
+        if (!spec["name"].is_string()) {
+            fail(ctx.file, parentPath, "name", "expected a text");
+        }
+        name = spec["name"].get<std::string>();
+    } else if (spec.contains("template") && spec["template"].is_string()) {
+        name = spec["template"].get<std::string>();
+    }
+    std::string path = joinPath(parentPath, name);
+    for (auto it = spec.begin(); it != spec.end(); ++it) {
+        if (!kObjectKeys.count(it.key())) {
+            fail(ctx.file, path, it.key(), "unknown key");
+        }
+    }
+    GameObject* o;
+    if (spec.contains("template")) {
+        if (!spec["template"].is_string()) {
+            fail(ctx.file, path, "template", "expected a template name");
+        }
+        o = buildTemplateInstance(spec["template"].get<std::string>(), parent, ctx, path);
+        o->setName(name);
+    } else {
+        o = m_engine.createDormantObject(name, parent);
+    }
+    if (!parent) {
+        ctx.roots.push_back(o);
+    }
+    applyObjectFields(spec, *o, ctx, path);
+    if (spec.contains("components")) {
+        applyComponents(spec["components"], *o, ctx, path, true);
+    }
+    if (spec.contains("children")) {
+        if (!spec["children"].is_array()) {
+            fail(ctx.file, path, "children", "expected an array of objects");
+        }
+        for (const Json& child : spec["children"]) {
+            buildObject(child, o, ctx, path);
+        }
+    }
+    if (spec.contains("overrides")) {
+        if (!spec.contains("template")) {
+            fail(ctx.file, path, "overrides", "only a template copy takes overrides");
+        }
+        ctx.overrides.push_back({&spec["overrides"], o, path});
+    }
+    return o;
+}
+
+void SceneLoader::applyPending(BuildContext& ctx) {
+    for (auto& p : ctx.pending) {
+        for (size_t i = 0; i < p.components.size(); ++i) {
+            const Json& c = (*p.list)[i];
+            Component* comp = p.components[i];
+            const TypeInfo* type = comp->type();
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                if (it.key() == "type" || it.key() == "enabled") {
+                    continue;
+                }
+                const FieldInfo* f = type->findField(it.key());
+                if (!f) {
+                    fail(ctx.file, p.path, type->name + "." + it.key(), "unknown field");
+                }
+                try {
+                    f->set(*comp, it.value(), ctx);
+                } catch (const FieldError& e) {
+                    fail(ctx.file, p.path, type->name + "." + it.key(), e.what());
+                }
+            }
+        }
+    }
+    for (auto& ov : ctx.overrides) {
+        applyOverrides(*ov.overrides, *ov.root, ctx, ov.path);
+    }
+}
+
+GameObject* SceneLoader::buildTemplateInstance(const std::string& templateName, GameObject* parent,
+                                               BuildContext& outer, const std::string& path) {
+    if (std::find(m_templateStack.begin(), m_templateStack.end(), templateName) != m_templateStack.end()) {
+        fail(outer.file, path, "template", "template '" + templateName + "' contains itself");
+    }
+    LoadError err;
+    const Json* doc = templateDocument(templateName, &err);
+    if (!doc) {
+        if (err.message.rfind("missing template", 0) == 0) {
+            fail(outer.file, path, "template", err.message);
+        }
+        throw LoadFailure(err);
+    }
+    m_templateStack.push_back(templateName);
+    BuildContext ctx(*this, (*doc)["__file"].get<std::string>());
+    GameObject* root = nullptr;
+    try {
+        root = buildObject((*doc)["root"], parent, ctx, "");
+        ctx.templateRoot = root;
+        // A template's own references resolve inside the template.
+        applyPending(ctx);
+    } catch (...) {
+        m_templateStack.pop_back();
+        if (!parent) {
+            for (GameObject* r : std::vector<GameObject*>(ctx.roots)) {
+                m_engine.destroyImmediate(r);
+            }
+        }
+        throw;
+    }
+    m_templateStack.pop_back();
+    (void)outer; // the caller registers the instance as a root of its own document
+    return root;
+}
+
+void SceneLoader::applyOverrides(const Json& overrides, GameObject& root, BuildContext& ctx, const std::string& path) {
+    if (!overrides.is_object()) {
+        fail(ctx.file, path, "overrides", "expected an object of paths");
+    }
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+        const std::string& rel = it.key();
+        GameObject* target = (rel.empty() || rel == ".") ? &root : root.findChild(rel);
+        std::string tpath = rel == "." ? path : joinPath(path, rel);
+        if (!target) {
+            fail(ctx.file, path, "overrides." + rel, "the template has no object at this path");
+        }
+        const Json& spec = it.value();
+        if (!spec.is_object()) {
+            fail(ctx.file, tpath, "overrides", "expected an object");
+        }
+        for (auto k = spec.begin(); k != spec.end(); ++k) {
+            if (!kOverrideKeys.count(k.key())) {
+                fail(ctx.file, tpath, k.key(), "unknown key");
+            }
+        }
+        if (spec.contains("name")) {
+            if (!spec["name"].is_string()) {
+                fail(ctx.file, tpath, "name", "expected a text");
+            }
+            target->setName(spec["name"].get<std::string>());
+        }
+        applyObjectFields(spec, *target, ctx, tpath);
+        if (!spec.contains("components")) {
+            continue;
+        }
+        const Json& comps = spec["components"];
+        if (!comps.is_object()) {
+            fail(ctx.file, tpath, "components", "expected an object of component types");
+        }
+        for (auto c = comps.begin(); c != comps.end(); ++c) {
+            Component* comp = target->findComponentByTypeName(c.key());
+            if (!comp) {
+                fail(ctx.file, tpath, c.key(), "the object has no component '" + c.key() + "'");
+            }
+            const TypeInfo* type = comp->type();
+            if (!c.value().is_object()) {
+                fail(ctx.file, tpath, c.key(), "expected an object of fields");
+            }
+            for (auto f = c.value().begin(); f != c.value().end(); ++f) {
+                if (f.key() == "enabled") {
+                    if (!f.value().is_boolean()) {
+                        fail(ctx.file, tpath, c.key() + ".enabled", "expected true or false");
+                    }
+                    comp->setEnabled(f.value().get<bool>());
+                    continue;
+                }
+                const FieldInfo* fi = type->findField(f.key());
+                if (!fi) {
+                    fail(ctx.file, tpath, c.key() + "." + f.key(), "unknown field");
+                }
+                try {
+                    fi->set(*comp, f.value(), ctx);
+                } catch (const FieldError& e) {
+                    fail(ctx.file, tpath, c.key() + "." + f.key(), e.what());
+                }
+            }
+        }
+    }
+}
+
+std::optional<std::vector<GameObject*>> SceneLoader::loadScene(const Json& doc, const std::string& file,
+                                                              LoadError* error) {
+    return buildScene(doc, file, error, true);
+}
+
+std::optional<std::vector<GameObject*>> SceneLoader::buildScene(const Json& doc, const std::string& file,
+                                                               LoadError* error, bool live) {
+    BuildContext ctx(*this, file);
+    auto cleanup = [&] {
+        std::vector<GameObject*> roots = ctx.roots;
+        for (GameObject* r : roots) {
+            m_engine.destroyImmediate(r);
+        }
+    };
+    try {
+        if (!doc.is_object()) {
+            fail(file, "", "", "a scene file must be a JSON object");
+        }
+        if (!doc.contains("format") || doc["format"] != kFormat) {
+            fail(file, "", "format", "expected \"format\": " + std::to_string(kFormat));
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (it.key() != "format" && it.key() != "objects" && it.key() != "comment") {
+                fail(file, "", it.key(), "unknown key");
+            }
+        }
+        if (doc.contains("objects")) {
+            if (!doc["objects"].is_array()) {
+                fail(file, "", "objects", "expected an array of objects");
+            }
+            for (const Json& spec : doc["objects"]) {
+                buildObject(spec, nullptr, ctx, "");
+            }
+        }
+        applyPending(ctx);
+    } catch (const LoadFailure& f) {
+        cleanup();
+        if (error) {
+            *error = f.error;
+        }
+        return std::nullopt;
+    } catch (const Json::exception& e) {
+        cleanup();
+        if (error) {
+            *error = {file, "", "", e.what()};
+        }
+        return std::nullopt;
+    }
+    if (!live) {
+        cleanup();
+        return std::vector<GameObject*>{};
+    }
+    for (GameObject* r : ctx.roots) {
+        m_engine.makeLive(r);
+    }
+    return ctx.roots;
+}
+
+bool SceneLoader::validateScene(const Json& doc, const std::string& file, LoadError* error) {
+    return buildScene(doc, file, error, false).has_value();
+}
+
+GameObject* SceneLoader::instantiate(const std::string& templateName, const glm::vec3& position,
+                                     const glm::quat& rotation, GameObject* parent, LoadError* error) {
+    BuildContext ctx(*this, "instantiate " + templateName);
+    GameObject* root = nullptr;
+    try {
+        // Built as a root first so that a failure leaves nothing under the parent.
+        root = buildTemplateInstance(templateName, nullptr, ctx, templateName);
+    } catch (const LoadFailure& f) {
+        if (error) {
+            *error = f.error;
+        }
+        return nullptr;
+    } catch (const Json::exception& e) {
+        if (error) {
+            *error = {templateName, "", "", e.what()};
+        }
+        return nullptr;
+    }
+    if (parent) {
+        root->transform().setParent(&parent->transform(), false);
+    }
+    root->transform().setPosition(position);
+    root->transform().setRotation(rotation);
+    m_engine.makeLive(root);
+    return root;
+}
+
+bool SceneLoader::validateTemplate(const std::string& templateName, LoadError* error) {
+    BuildContext ctx(*this, "templates/" + templateName + ".json");
+    try {
+        GameObject* root = buildTemplateInstance(templateName, nullptr, ctx, templateName);
+        m_engine.destroyImmediate(root);
+        return true;
+    } catch (const LoadFailure& f) {
+        if (error) {
+            *error = f.error;
+        }
+    } catch (const Json::exception& e) {
+        if (error) {
+            *error = {ctx.file, "", "", e.what()};
+        }
+    }
+    return false;
+}
+
+} // namespace eng

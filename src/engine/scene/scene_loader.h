@@ -1,0 +1,69 @@
+#pragma once
+#include "engine/core/registry.h"
+
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Engine;
+class GameObject;
+
+/// A scene or template file that could not be used: which file, which object, which field.
+struct LoadError {
+    std::string file;
+    std::string objectPath;
+    std::string field;
+    std::string message;
+    std::string text() const;
+};
+
+/// Builds objects from scene and template files (JSON). Every check happens before any object
+/// becomes live: unknown keys, components and fields, wrong types, dangling references, missing
+/// templates. A file that fails leaves nothing behind.
+class SceneLoader {
+public:
+    static constexpr int kFormat = 1;
+
+    explicit SceneLoader(Engine& engine);
+
+    /// Builds the objects of a scene document as roots and makes them live. Returns the roots, or
+    /// the first error (then nothing was created).
+    std::optional<std::vector<GameObject*>> loadScene(const Json& doc, const std::string& file, LoadError* error);
+    /// Checks a scene document without keeping anything.
+    bool validateScene(const Json& doc, const std::string& file, LoadError* error);
+    /// Creates a live copy of a template at a position and rotation, under parent (or as a root).
+    GameObject* instantiate(const std::string& templateName, const glm::vec3& position, const glm::quat& rotation,
+                            GameObject* parent, LoadError* error);
+    bool validateTemplate(const std::string& templateName, LoadError* error);
+    bool templateExists(const std::string& name);
+
+    /// Parsed template files, read once.
+    const Json* templateDocument(const std::string& name, LoadError* error);
+
+private:
+public:
+    struct BuildContext;
+
+private:
+    std::optional<std::vector<GameObject*>> buildScene(const Json& doc, const std::string& file, LoadError* error,
+                                                       bool live);
+    void applyPending(BuildContext& ctx);
+    GameObject* buildObject(const Json& spec, GameObject* parent, BuildContext& ctx, const std::string& path);
+    GameObject* buildTemplateInstance(const std::string& templateName, GameObject* parent, BuildContext& outer,
+                                      const std::string& path);
+    void applyObjectFields(const Json& spec, GameObject& o, BuildContext& ctx, const std::string& path);
+    void applyComponents(const Json& list, GameObject& o, BuildContext& ctx, const std::string& path,
+                         bool create);
+    void applyOverrides(const Json& overrides, GameObject& root, BuildContext& ctx, const std::string& path);
+
+    Engine& m_engine;
+    std::map<std::string, std::shared_ptr<Json>> m_templates;
+    std::vector<std::string> m_templateStack;
+};
+
+} // namespace eng

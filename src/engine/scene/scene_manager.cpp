@@ -1,0 +1,286 @@
+#include "engine/scene/scene_manager.h"
+
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+#include <filesystem>
+#include <set>
+
+namespace eng {
+
+SceneManager::SceneManager(Engine& engine) : m_engine(engine), m_loader(engine) {
+    engine.setScenes(this);
+    engine.addSystem(this);
+}
+
+SceneManager::~SceneManager() {
+    for (auto& a : m_async) {
+        if (a->parsed.valid()) {
+            a->parsed.wait();
+        }
+    }
+    m_engine.removeSystem(this);
+    if (&m_engine.scenes() == this) {
+        m_engine.setScenes(nullptr);
+    }
+}
+
+bool SceneManager::loadBuildTable(LoadError* error) {
+    const std::string file = "scenes/build.json";
+    auto fail = [&](const std::string& field, const std::string& message) {
+        if (error) {
+            *error = {file, "", field, message};
+        }
+        return false;
+    };
+    auto path = Assets::find(file);
+    if (!path) {
+        return fail("", "missing build table");
+    }
+    std::string readError;
+    auto text = Assets::readText(*path, &readError);
+    if (!text) {
+        return fail("", readError);
+    }
+    Json doc = Json::parse(*text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        return fail("", "not valid JSON");
+    }
+    if (!doc.contains("format") || doc["format"] != SceneLoader::kFormat) {
+        return fail("format", "expected \"format\": " + std::to_string(SceneLoader::kFormat));
+    }
+    if (!doc.contains("scenes") || !doc["scenes"].is_array()) {
+        return fail("scenes", "expected an array of scenes");
+    }
+    std::vector<SceneEntry> entries;
+    std::set<int> indices;
+    std::set<std::string> names;
+    for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+        const Json& s = doc["scenes"][i];
+        std::string field = "scenes[" + std::to_string(i) + "]";
+        if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
+            !s["file"].is_string()) {
+            return fail(field, "a scene needs a \"name\" and a \"file\"");
+        }
+        SceneEntry e{-1, s["name"].get<std::string>(), s["file"].get<std::string>()};
+        if (s.contains("index")) {
+            if (!s["index"].is_number_integer() || s["index"].get<int>() < 0) {
+                return fail(field + ".index", "expected a build index from 0");
+            }
+            e.index = s["index"].get<int>();
+            if (!indices.insert(e.index).second) {
+                return fail(field + ".index", "duplicate build index " + std::to_string(e.index));
+            }
+        }
+        if (!names.insert(e.name).second) {
+            return fail(field + ".name", "duplicate scene name '" + e.name + "'");
+        }
+        if (!Assets::find("scenes/" + e.file)) {
+            return fail(field + ".file", "missing scene file '" + e.file + "'");
+        }
+        entries.push_back(std::move(e));
+    }
+    m_entries = std::move(entries);
+    return true;
+}
+
+const SceneEntry* SceneManager::byIndex(int index) const {
+    for (const SceneEntry& e : m_entries) {
+        if (e.index == index && index >= 0) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+const SceneEntry* SceneManager::byName(const std::string& name) const {
+    for (const SceneEntry& e : m_entries) {
+        if (e.name == name) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+bool SceneManager::loadScene(int buildIndex) {
+    const SceneEntry* e = byIndex(buildIndex);
+    if (!e) {
+        logError("No scene has build index {}", buildIndex);
+        return false;
+    }
+    m_pending = *e;
+    return true;
+}
+
+bool SceneManager::loadScene(const std::string& name) {
+    const SceneEntry* e = byName(name);
+    if (!e) {
+        logError("No scene is named '{}'", name);
+        return false;
+    }
+    m_pending = *e;
+    return true;
+}
+
+std::shared_ptr<Json> SceneManager::parseFile(const SceneEntry& entry, LoadError* error) const {
+    std::string file = "scenes/" + entry.file;
+    auto path = Assets::find(file);
+    if (!path) {
+        if (error) {
+            *error = {file, "", "", "missing scene file"};
+        }
+        return nullptr;
+    }
+    std::string readError;
+    auto text = Assets::readText(*path, &readError);
+    if (!text) {
+        if (error) {
+            *error = {*path, "", "", readError};
+        }
+        return nullptr;
+    }
+    auto doc = std::make_shared<Json>(Json::parse(*text, nullptr, false));
+    if (doc->is_discarded()) {
+        if (error) {
+            *error = {*path, "", "", "not valid JSON"};
+        }
+        return nullptr;
+    }
+    return doc;
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {
+    auto op = std::make_shared<AsyncSceneLoad>();
+    const SceneEntry* e = byIndex(buildIndex);
+    if (!e) {
+        logError("No scene has build index {}", buildIndex);
+        return op;
+    }
+    op->entry = *e;
+    op->readyAtUnscaled = m_engine.time().unscaledTime() + kMinBackgroundLoadSeconds;
+    SceneEntry entry = *e;
+    op->parsed = std::async(std::launch::async, [this, entry] { return parseFile(entry, nullptr); });
+    m_async.push_back(op);
+    return op;
+}
+
+void SceneManager::reportError(const LoadError& e) {
+    logError("Broken scene data: {}", e.text());
+    if (onLoadError) {
+        onLoadError(e);
+    } else {
+        m_engine.requestQuit(2);
+    }
+}
+
+bool SceneManager::activate(const SceneEntry& entry, const Json& doc) {
+    m_engine.unloadSceneObjects();
+    LoadError err;
+    auto roots = m_loader.loadScene(doc, "scenes/" + entry.file, &err);
+    if (!roots) {
+        reportError(err);
+        return false;
+    }
+    m_current = entry;
+    m_engine.notifySceneLoaded();
+    for (auto& l : m_listeners) {
+        l(entry);
+    }
+    return true;
+}
+
+bool SceneManager::loadSceneNow(const std::string& name) {
+    const SceneEntry* e = byName(name);
+    if (!e) {
+        logError("No scene is named '{}'", name);
+        return false;
+    }
+    LoadError err;
+    auto doc = parseFile(*e, &err);
+    if (!doc) {
+        reportError(err);
+        return false;
+    }
+    return activate(*e, *doc);
+}
+
+bool SceneManager::loadSceneNow(int buildIndex) {
+    const SceneEntry* e = byIndex(buildIndex);
+    if (!e) {
+        logError("No scene has build index {}", buildIndex);
+        return false;
+    }
+    return loadSceneNow(e->name);
+}
+
+GameObject* SceneManager::instantiate(const std::string& templateName, const glm::vec3& position,
+                                      const glm::quat& rotation, GameObject* parent) {
+    LoadError err;
+    GameObject* o = m_loader.instantiate(templateName, position, rotation, parent, &err);
+    if (!o) {
+        reportError(err);
+    }
+    return o;
+}
+
+bool SceneManager::validateAll(LoadError* error) {
+    for (const SceneEntry& e : m_entries) {
+        auto doc = parseFile(e, error);
+        if (!doc || !m_loader.validateScene(*doc, "scenes/" + e.file, error)) {
+            return false;
+        }
+    }
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(Assets::assetsDir()) / "templates";
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) {
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(dir, ec)) {
+            if (f.path().extension() == ".json") {
+                names.push_back(f.path().stem().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            if (!m_loader.validateTemplate(n, error)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void SceneManager::endFrame(Engine& engine) {
+    (void)engine;
+    // Background loads become done once parsed and their minimum time has passed.
+    for (auto& a : m_async) {
+        if (!a->m_done && a->parsed.valid() && m_engine.time().unscaledTime() + 1e-9 >= a->readyAtUnscaled) {
+            a->m_done = true;
+        }
+    }
+    if (m_pending) {
+        SceneEntry e = *m_pending;
+        m_pending.reset();
+        loadSceneNow(e.name);
+        return;
+    }
+    for (size_t i = 0; i < m_async.size(); ++i) {
+        auto a = m_async[i];
+        if (a->m_done && a->allowSceneActivation && !a->activated) {
+            a->activated = true;
+            std::shared_ptr<Json> doc = a->parsed.get();
+            m_async.erase(m_async.begin() + static_cast<long>(i));
+            if (!doc) {
+                LoadError err;
+                parseFile(a->entry, &err);
+                reportError(err);
+                return;
+            }
+            activate(a->entry, *doc);
+            return;
+        }
+    }
+}
+
+} // namespace eng

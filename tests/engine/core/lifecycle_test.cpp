@@ -1,0 +1,146 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace eng;
+using namespace testing_support;
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { journal().clear(); }
+    Engine engine{testRegistry()};
+};
+
+TEST_F(Lifecycle, CreatedAndEnabledBeforeAnyStartThenFrameOrder) {
+    GameObject* a = engine.createDormantObject("A", nullptr);
+    auto* ra = static_cast<Recorder*>(a->addComponent(*testRegistry().find("Recorder")));
+    ra->label = "a";
+    GameObject* b = engine.createDormantObject("B", a);
+    auto* rb = static_cast<Recorder*>(b->addComponent(*testRegistry().find("Recorder")));
+    rb->label = "b";
+    EXPECT_TRUE(journal().empty()) << "nothing runs before the tree is live";
+    engine.makeLive(a);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.created", "a.enabled", "b.created", "b.enabled"}));
+    journal().clear();
+    engine.runFrame(0.02);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.start", "b.start", "a.physics", "b.physics", "a.update",
+                                                   "b.update", "a.late", "b.late"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectIsCreatedOnlyWhenFirstActivated) {
+    GameObject* a = engine.createObject("A");
+    a->setActive(false);
+    auto* r = a->addComponent<Recorder>();
+    EXPECT_TRUE(journal().empty());
+    runFrames(engine, 2);
+    EXPECT_TRUE(journal().empty());
+    a->setActive(true);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r.created", "r.enabled"}));
+    a->setActive(false);
+    a->setActive(true);
+    engine.runFrame(kFrame);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.created"), 1);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.start"), 1);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.disabled"), 1);
+    (void)r;
+}
+
+TEST_F(Lifecycle, DisabledComponentGetsNoHooksButIsCreated) {
+    GameObject* a = engine.createObject("A");
+    auto* r = a->addComponent<Recorder>();
+    journal().clear();
+    r->setEnabled(false);
+    runFrames(engine, 3);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r.disabled"}));
+    journal().clear();
+    r->setEnabled(true);
+    engine.runFrame(0.001); // too short for another physics step
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r.enabled", "r.start", "r.update", "r.late"}));
+}
+
+TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadEmpty) {
+    GameObject* a = engine.createObject("A");
+    GameObject* child = engine.createObject("Child", a);
+    auto* r = child->addComponent<Recorder>();
+    ObjectRef ra(a);
+    ObjectRef rc(child);
+    Ref<Recorder> rr(r);
+    engine.runFrame(kFrame);
+    journal().clear();
+    engine.destroy(a);
+    EXPECT_TRUE(ra) << "still there until the end of the frame";
+    EXPECT_TRUE(journal().empty());
+    engine.runFrame(kFrame);
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rc);
+    EXPECT_FALSE(rr);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r.disabled", "r.destroyed"}));
+    // A new object reusing the slot does not revive the old handle.
+    GameObject* fresh = engine.createObject("Fresh");
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rc);
+    EXPECT_EQ(ObjectRef(fresh).get(), fresh);
+}
+
+TEST_F(Lifecycle, ComponentAddedDuringUpdateStartsBeforeItsFirstLateUpdate) {
+    GameObject* a = engine.createObject("A");
+    struct Spawner : Component {
+        bool done = false;
+        void onUpdate() override {
+            if (!done) {
+                done = true;
+                gameObject().addComponent<Recorder>()->label = "late";
+            }
+        }
+    };
+    a->addComponent<Spawner>();
+    engine.runFrame(kFrame);
+    // The label is set after creation, so the creation hooks still carry the default label.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r.created", "r.enabled", "late.start", "late.late"}));
+}
+
+TEST_F(Lifecycle, FindByTagAndNameSeeOnlyActiveObjects) {
+    GameObject* a = engine.createObject("Hud");
+    a->setTag("HUD");
+    GameObject* b = engine.createObject("Hud2");
+    b->setTag("HUD");
+    EXPECT_EQ(engine.findWithTag("HUD"), a);
+    a->setActive(false);
+    EXPECT_EQ(engine.findWithTag("HUD"), b);
+    EXPECT_EQ(engine.findWithTag("hud"), nullptr) << "tags compare exactly";
+    EXPECT_EQ(engine.find("Hud"), nullptr);
+    EXPECT_EQ(engine.find("Hud2"), b);
+    GameObject* c = engine.createObject("Label", b);
+    EXPECT_EQ(engine.find("Hud2/Label"), c);
+    b->setTag("Other");
+    EXPECT_EQ(engine.findWithTag("HUD"), nullptr);
+}
+
+TEST_F(Lifecycle, PhysicsStepsFollowGameTimeAndAreCappedPerFrame) {
+    GameObject* a = engine.createObject("A");
+    a->addComponent<Recorder>();
+    journal().clear();
+    for (int i = 0; i < 60; ++i) {
+        engine.runFrame(kFrame);
+    }
+    EXPECT_EQ(engine.time().physicsTicks(), 50) << "one second of 0.02 s steps";
+    engine.time().setTimeScale(0);
+    engine.runFrame(kFrame);
+    EXPECT_EQ(engine.time().physicsTicks(), 50);
+    engine.time().setTimeScale(1);
+    engine.runFrame(1.0); // a very slow frame catches up a few steps only
+    EXPECT_LE(engine.time().physicsTicks(), 55);
+}
+
+TEST_F(Lifecycle, SendMessageCallsTheNamedOperation) {
+    GameObject* a = engine.createObject("A");
+    a->addComponent<Recorder>()->label = "x";
+    a->addComponent<Ticker>();
+    journal().clear();
+    a->sendMessage("Ping");
+    EXPECT_EQ(journal(), (std::vector<std::string>{"x.Ping"}));
+}
+
+} // namespace
