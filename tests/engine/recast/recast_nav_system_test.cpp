@@ -127,7 +127,8 @@ TEST_F(RecastNav, AgentIsAcceptedOnlyWithNavmeshInsideItsSearchBox) {
         if (id) {
             const glm::vec3 p = *nav.agentPosition(*id);
             EXPECT_NEAR(p.y, 0.0f, 0.2f);
-            EXPECT_TRUE(p.x >= 0 && p.x <= 20 && p.z >= 0 && p.z <= 20);
+            // The mesh keeps the baked agent radius (0.4 m) clear of the plane's edges.
+            EXPECT_TRUE(p.x >= 0.3f && p.x <= 19.7f && p.z >= 0.3f && p.z <= 19.7f) << p.x << ", " << p.z;
         }
     }
     // A smaller search box refuses what the default one would take.
