@@ -80,7 +80,8 @@ public:
     virtual void clear(NavArea area) = 0;
     virtual bool hasNavMesh(NavArea area) const = 0;
 
-    /// The point of the area's navmesh nearest to `point` within the box point ± halfExtents.
+    /// The point of the area's navmesh nearest to `point` within the box point ± halfExtents. Navmesh
+    /// points lie slightly above the baked surface (by at most NavBakeSettings::cellHeight).
     virtual std::optional<glm::vec3> findNearest(NavArea area, const glm::vec3& point,
                                                  const glm::vec3& halfExtents) const = 0;
 

@@ -84,7 +84,9 @@ TEST_F(RecastNav, AgentDroppedFarBelowIsLiftedOntoThePlaneAndWalksToItsDestinati
         const auto id = nav.addAgent(NavArea::Sidewalk, c.start, params);
         ASSERT_TRUE(id.has_value());
         const glm::vec3 placed = *nav.agentPosition(*id);
-        EXPECT_NEAR(placed.y, planeY, 0.2f);
+        // Navmesh points sit just above the surface, never below it: callers test "above the plane".
+        EXPECT_GT(placed.y, planeY);
+        EXPECT_LE(placed.y, planeY + NavBakeSettings{}.cellHeight + 1e-3f);
         EXPECT_NEAR(placed.x, c.start.x, 0.01f);
         EXPECT_NEAR(placed.z, c.start.z, 0.01f);
 

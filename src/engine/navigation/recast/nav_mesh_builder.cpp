@@ -124,11 +124,8 @@ int nextPowerOfTwoLog2(unsigned int v) {
 /// Builds tiles one after another, reusing the per-tile triangle buffers.
 class TileBuilder {
 public:
-    TileBuilder(NavArea area, const PreparedGeometry& geometry, const NavBakeSettings& s,
-                const rcConfig& base)
-        : m_geometry(geometry), m_settings(s), m_base(base) {
-        (void)area;
-    }
+    TileBuilder(const PreparedGeometry& geometry, const NavBakeSettings& s, const rcConfig& base)
+        : m_geometry(geometry), m_settings(s), m_base(base) {}
 
     /// Returns the Detour tile data (owned by the caller, allocated with dtAlloc) or null when the tile
     /// has nothing walkable.
@@ -347,7 +344,7 @@ NavMeshPtr buildTiledNavMesh(NavArea area, std::span<const NavTriangle> triangle
         return nullptr;
     }
 
-    TileBuilder builder(area, geometry, s, cfg);
+    TileBuilder builder(geometry, s, cfg);
     int tilesBuilt = 0;
     for (long z = 0; z < tilesZ; ++z) {
         for (long x = 0; x < tilesX; ++x) {
