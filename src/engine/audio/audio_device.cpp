@@ -126,20 +126,24 @@ void AudioDevice::update(double dtSeconds) {
 
 void AudioDevice::advanceClocks(double dtSeconds) {
     for (auto& [id, v] : m_voices) {
-        if (!v.playing || !v.clip) {
-            continue;
-        }
-        const double length = v.clip->lengthSeconds();
-        v.positionSeconds += dtSeconds * v.pitch;
-        if (v.positionSeconds < length) {
-            continue;
-        }
-        if (v.loop && length > 0.0) {
-            v.positionSeconds = std::fmod(v.positionSeconds, length);
-        } else {
-            v.playing = false;
-            v.positionSeconds = 0.0;
-        }
+        advanceClock(v, dtSeconds);
+    }
+}
+
+void AudioDevice::advanceClock(VoiceState& v, double dtSeconds) {
+    if (!v.playing || !v.clip) {
+        return;
+    }
+    const double length = v.clip->lengthSeconds();
+    v.positionSeconds += dtSeconds * v.pitch;
+    if (v.positionSeconds < length) {
+        return;
+    }
+    if (v.loop && length > 0.0) {
+        v.positionSeconds = std::fmod(v.positionSeconds, length);
+    } else {
+        v.playing = false;
+        v.positionSeconds = 0.0;
     }
 }
 

@@ -86,6 +86,8 @@ protected:
     /// Moves every playing voice on by `dtSeconds` × pitch, wrapping loops and stopping voices that ran
     /// past the end of their clip. The null back end keeps time with this alone.
     void advanceClocks(double dtSeconds);
+    /// The same for one voice.
+    static void advanceClock(VoiceState& state, double dtSeconds);
     std::unordered_map<VoiceId, VoiceState>& voices() { return m_voices; }
 
 private:
