@@ -1,0 +1,953 @@
+#include "engine/physics/bullet/bullet_physics_world.h"
+
+#include "engine/core/log.h"
+#include "engine/physics/bullet/bullet_convert.h"
+
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+// Collision filter groups. Masks are symmetric, so a pair is tested only when both sides agree.
+constexpr int kGroupDynamic = 1;
+constexpr int kGroupStatic = 2;
+constexpr int kGroupKinematic = 4;
+constexpr int kGroupTriggerMoving = 8; // trigger attached to a dynamic or kinematic body
+constexpr int kGroupTriggerFixed = 16; // trigger of a static body, or standalone
+constexpr int kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic;
+constexpr int kGroupAll = kGroupSolids | kGroupTriggerMoving | kGroupTriggerFixed;
+
+constexpr int kMaskDynamic = kGroupAll;
+constexpr int kMaskStatic = kGroupDynamic | kGroupTriggerMoving;
+constexpr int kMaskKinematic = kGroupDynamic | kGroupTriggerMoving | kGroupTriggerFixed;
+constexpr int kMaskTriggerMoving = kGroupSolids;
+constexpr int kMaskTriggerFixed = kGroupDynamic | kGroupKinematic;
+
+// btCollisionObject user index: what the object stands for; user index 2 holds the id.
+constexpr int kTagBody = 1;
+constexpr int kTagCollider = 2;
+
+bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+btTransform translation(const glm::vec3& v) {
+    return btTransform(btQuaternion::getIdentity(), toBt(v));
+}
+
+PhysicsPose interpolate(const PhysicsPose& a, const PhysicsPose& b, float t) {
+    return {glm::mix(a.position, b.position, t), glm::slerp(a.rotation, b.rotation, t)};
+}
+
+} // namespace
+
+struct BulletPhysicsWorld::Body {
+    BodyId id;
+    uint64_t userId = 0;
+    BodyType type = BodyType::Dynamic;
+    bool kinematic = false; // current state; a dynamic body can be switched to kinematic and back
+    float massKg = 1.0f;
+    glm::vec3 centerOfMass{0.0f};
+    bool allowSleep = true;
+    PhysicsPose staticPose; // static bodies have no Bullet body; their colliders are placed from this
+    PhysicsPose previousPose;
+    PhysicsPose currentPose;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> rigid;
+    std::vector<uint32_t> colliders;     // every collider of the body, in creation order
+    std::vector<uint32_t> compoundOrder; // collider id of each compound child
+    bool inWorld = false;
+    glm::vec3 pendingForce{0.0f};
+    bool hasTarget = false;
+    PhysicsPose targetStart;
+    PhysicsPose target;
+    std::optional<glm::vec3> inertiaBox;
+};
+
+struct BulletPhysicsWorld::Collider {
+    ColliderId id;
+    uint64_t userId = 0;
+    BodyId body;
+    bool trigger = false;
+    bool enabled = true;
+    PhysicsPose localPose;
+    float friction = 0.6f;
+    float restitution = 0.0f;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<float> meshVertices;
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btCollisionObject> object; // separate object: trigger, static body's or standalone
+    bool inWorld = false;
+};
+
+BulletPhysicsWorld::BulletPhysicsWorld() {
+    m_config = std::make_unique<btDefaultCollisionConfiguration>();
+    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
+                                                        m_solver.get(), m_config.get());
+    m_world->setGravity(toBt(m_gravity));
+    // Every pose change calls updateSingleAabb, so sleeping and static objects need no refresh each step.
+    m_world->setForceUpdateAllAabbs(false);
+    // Our sub-steps are fixed and few; Bullet's default of two solver-iterations-per-contact is fine,
+    // but ten iterations keep a heavy chassis stacked on light boxes steady.
+    m_world->getSolverInfo().m_numIterations = 10;
+}
+
+BulletPhysicsWorld::~BulletPhysicsWorld() {
+    for (auto* listener : m_listeners) {
+        for (auto& [id, body] : m_bodies) {
+            listener->bodyDestroyed(body->id);
+        }
+    }
+    for (auto& [id, collider] : m_colliders) {
+        removeColliderObject(*collider);
+    }
+    for (auto& [id, body] : m_bodies) {
+        removeBodyFromWorld(*body);
+    }
+}
+
+// ---------------------------------------------------------------- bodies
+
+BulletPhysicsWorld::Body* BulletPhysicsWorld::findBody(BodyId id) {
+    auto it = m_bodies.find(id.value);
+    return it == m_bodies.end() ? nullptr : it->second.get();
+}
+
+const BulletPhysicsWorld::Body* BulletPhysicsWorld::findBody(BodyId id) const {
+    auto it = m_bodies.find(id.value);
+    return it == m_bodies.end() ? nullptr : it->second.get();
+}
+
+BulletPhysicsWorld::Collider* BulletPhysicsWorld::findCollider(ColliderId id) {
+    auto it = m_colliders.find(id.value);
+    return it == m_colliders.end() ? nullptr : it->second.get();
+}
+
+const BulletPhysicsWorld::Collider* BulletPhysicsWorld::findCollider(ColliderId id) const {
+    auto it = m_colliders.find(id.value);
+    return it == m_colliders.end() ? nullptr : it->second.get();
+}
+
+BodyId BulletPhysicsWorld::createBody(const BodyDesc& desc) {
+    auto body = std::make_unique<Body>();
+    body->id = BodyId{m_nextBodyId++};
+    body->userId = desc.userId;
+    body->type = desc.type;
+    body->kinematic = desc.type == BodyType::Kinematic;
+    body->massKg = desc.massKg;
+    if (!(desc.massKg > 0.0f) || !std::isfinite(desc.massKg)) {
+        if (desc.type == BodyType::Dynamic) {
+            logError("physics: body with user id {} has mass {}; using 1 kg", desc.userId, desc.massKg);
+        }
+        body->massKg = 1.0f;
+    }
+    PhysicsPose pose = desc.pose;
+    if (!finite(pose.position)) {
+        logError("physics: body with user id {} has a non-finite position; placed at the origin",
+                 desc.userId);
+        pose.position = glm::vec3(0.0f);
+    }
+    pose.rotation = glm::normalize(pose.rotation);
+    body->centerOfMass = finite(desc.centerOfMass) ? desc.centerOfMass : glm::vec3(0.0f);
+    body->allowSleep = desc.allowSleep;
+    body->staticPose = pose;
+    body->previousPose = pose;
+    body->currentPose = pose;
+
+    if (desc.type != BodyType::Static) {
+        body->compound = std::make_unique<btCompoundShape>();
+        btRigidBody::btRigidBodyConstructionInfo info(body->massKg, nullptr, body->compound.get());
+        info.m_linearDamping = std::clamp(desc.linearDamping, 0.0f, 1.0f);
+        info.m_angularDamping = std::clamp(desc.angularDamping, 0.0f, 1.0f);
+        body->rigid = std::make_unique<btRigidBody>(info);
+        body->rigid->setUserIndex(kTagBody);
+        body->rigid->setUserIndex2(static_cast<int>(body->id.value));
+        body->rigid->setCenterOfMassTransform(toBt(pose) * translation(body->centerOfMass));
+        if (body->kinematic) {
+            body->rigid->setCollisionFlags(body->rigid->getCollisionFlags() |
+                                           btCollisionObject::CF_KINEMATIC_OBJECT);
+        }
+    }
+    Body& ref = *body;
+    m_bodies.emplace(ref.id.value, std::move(body));
+    if (ref.rigid) {
+        rebuildBody(ref);
+    }
+    return ref.id;
+}
+
+void BulletPhysicsWorld::destroyBody(BodyId id) {
+    Body* body = findBody(id);
+    if (!body) {
+        return;
+    }
+    for (auto* listener : m_listeners) {
+        listener->bodyDestroyed(id);
+    }
+    // Out of the world first: the compound still points at the colliders' shapes.
+    removeBodyFromWorld(*body);
+    for (uint32_t cid : body->colliders) {
+        auto it = m_colliders.find(cid);
+        if (it != m_colliders.end()) {
+            removeColliderObject(*it->second);
+            m_colliders.erase(it);
+        }
+    }
+    m_bodies.erase(id.value);
+}
+
+bool BulletPhysicsWorld::hasBody(BodyId body) const {
+    return findBody(body) != nullptr;
+}
+
+uint64_t BulletPhysicsWorld::bodyUserId(BodyId id) const {
+    const Body* body = findBody(id);
+    return body ? body->userId : 0;
+}
+
+BodyType BulletPhysicsWorld::bodyType(BodyId id) const {
+    const Body* body = findBody(id);
+    return body ? body->type : BodyType::Static;
+}
+
+PhysicsPose BulletPhysicsWorld::currentPose(const Body& body) const {
+    if (!body.rigid) {
+        return body.staticPose;
+    }
+    return toPose(body.rigid->getWorldTransform() * translation(-body.centerOfMass));
+}
+
+PhysicsPose BulletPhysicsWorld::bodyTransform(BodyId id) const {
+    const Body* body = findBody(id);
+    return body ? currentPose(*body) : PhysicsPose{};
+}
+
+void BulletPhysicsWorld::setRigidPose(Body& body, const PhysicsPose& pose, bool teleport) {
+    btTransform t = toBt(pose) * translation(body.centerOfMass);
+    if (teleport) {
+        body.rigid->setCenterOfMassTransform(t);
+    } else {
+        body.rigid->setWorldTransform(t);
+    }
+    if (body.inWorld) {
+        m_world->updateSingleAabb(body.rigid.get());
+    }
+}
+
+void BulletPhysicsWorld::setBodyTransform(BodyId id, const PhysicsPose& input) {
+    Body* body = findBody(id);
+    if (!body) {
+        return;
+    }
+    if (!finite(input.position)) {
+        logError("physics: ignored a non-finite position for body {}", id.value);
+        return;
+    }
+    PhysicsPose pose{input.position, glm::normalize(input.rotation)};
+    body->hasTarget = false;
+    if (body->rigid) {
+        setRigidPose(*body, pose, true);
+        body->rigid->activate(true);
+    } else {
+        body->staticPose = pose;
+    }
+    body->previousPose = pose;
+    body->currentPose = pose;
+    placeAttachedObjects(*body);
+}
+
+void BulletPhysicsWorld::moveKinematic(BodyId id, const PhysicsPose& pose) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid || !body->kinematic || !finite(pose.position)) {
+        return;
+    }
+    body->hasTarget = true;
+    body->target = {pose.position, glm::normalize(pose.rotation)};
+}
+
+PhysicsPose BulletPhysicsWorld::interpolatedTransform(BodyId id, float alpha) const {
+    const Body* body = findBody(id);
+    if (!body) {
+        return {};
+    }
+    return interpolate(body->previousPose, body->currentPose, std::clamp(alpha, 0.0f, 1.0f));
+}
+
+void BulletPhysicsWorld::updateMassProperties(Body& body) {
+    btRigidBody& rb = *body.rigid;
+    if (body.kinematic) {
+        // Zero mass: the solver treats the body as immovable, and contacts never push it.
+        rb.setMassProps(0.0f, btVector3(0, 0, 0));
+    } else {
+        btVector3 inertia(0, 0, 0);
+        if (body.inertiaBox) {
+            btBoxShape box(toBt(*body.inertiaBox));
+            box.calculateLocalInertia(body.massKg, inertia);
+        } else if (body.compound->getNumChildShapes() > 0) {
+            body.compound->calculateLocalInertia(body.massKg, inertia);
+        } else {
+            inertia = btVector3(1, 1, 1) * (0.4f * body.massKg);
+        }
+        rb.setMassProps(body.massKg, inertia);
+    }
+    rb.updateInertiaTensor();
+}
+
+void BulletPhysicsWorld::addBodyToWorld(Body& body) {
+    if (body.inWorld || !body.rigid) {
+        return;
+    }
+    btRigidBody& rb = *body.rigid;
+    if (body.kinematic) {
+        m_world->addRigidBody(&rb, kGroupKinematic, kMaskKinematic);
+        rb.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        m_world->addRigidBody(&rb, kGroupDynamic, kMaskDynamic);
+        rb.forceActivationState(body.allowSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        rb.activate(true);
+    }
+    // addRigidBody sets the world's gravity only on dynamic bodies; keep it current after a switch.
+    rb.setGravity(toBt(m_gravity));
+    body.inWorld = true;
+}
+
+void BulletPhysicsWorld::removeBodyFromWorld(Body& body) {
+    if (body.inWorld && body.rigid) {
+        m_world->removeRigidBody(body.rigid.get());
+    }
+    body.inWorld = false;
+}
+
+void BulletPhysicsWorld::rebuildBody(Body& body) {
+    if (!body.rigid) {
+        return;
+    }
+    removeBodyFromWorld(body);
+    auto compound = std::make_unique<btCompoundShape>();
+    body.compoundOrder.clear();
+    bool materialSet = false;
+    for (uint32_t cid : body.colliders) {
+        const Collider* collider = findCollider(ColliderId{cid});
+        if (!collider || collider->object || !collider->enabled) {
+            continue;
+        }
+        compound->addChildShape(translation(-body.centerOfMass) * toBt(collider->localPose),
+                                collider->shape.get());
+        body.compoundOrder.push_back(cid);
+        if (!materialSet) {
+            // Bullet keeps one friction per body; the first solid collider's material wins.
+            body.rigid->setFriction(collider->friction);
+            body.rigid->setRestitution(collider->restitution);
+            materialSet = true;
+        }
+    }
+    body.rigid->setCollisionShape(compound.get());
+    body.compound = std::move(compound);
+    updateMassProperties(body);
+    addBodyToWorld(body);
+}
+
+void BulletPhysicsWorld::setKinematic(BodyId id, bool kinematic) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid || body->kinematic == kinematic) {
+        return;
+    }
+    removeBodyFromWorld(*body);
+    btRigidBody& rb = *body->rigid;
+    body->kinematic = kinematic;
+    body->hasTarget = false;
+    body->pendingForce = glm::vec3(0.0f);
+    if (kinematic) {
+        rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    } else {
+        rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    }
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    rb.clearForces();
+    // Resets the interpolation frame too, so Bullet derives no velocity from the last step.
+    rb.setCenterOfMassTransform(rb.getWorldTransform());
+    updateMassProperties(*body);
+    addBodyToWorld(*body);
+    placeAttachedObjects(*body);
+}
+
+bool BulletPhysicsWorld::isKinematic(BodyId id) const {
+    const Body* body = findBody(id);
+    return body && body->kinematic;
+}
+
+void BulletPhysicsWorld::setMass(BodyId id, float massKg) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid) {
+        return;
+    }
+    if (!(massKg > 0.0f) || !std::isfinite(massKg)) {
+        logError("physics: ignored mass {} for body {}", massKg, id.value);
+        return;
+    }
+    body->massKg = massKg;
+    updateMassProperties(*body);
+}
+
+float BulletPhysicsWorld::mass(BodyId id) const {
+    const Body* body = findBody(id);
+    return body ? body->massKg : 0.0f;
+}
+
+void BulletPhysicsWorld::setCenterOfMass(BodyId id, const glm::vec3& localPoint) {
+    Body* body = findBody(id);
+    if (!body || !finite(localPoint)) {
+        return;
+    }
+    if (!body->rigid) {
+        body->centerOfMass = localPoint;
+        return;
+    }
+    PhysicsPose pose = currentPose(*body);
+    btVector3 linear = body->rigid->getLinearVelocity();
+    btVector3 angular = body->rigid->getAngularVelocity();
+    body->centerOfMass = localPoint;
+    setRigidPose(*body, pose, true);
+    rebuildBody(*body);
+    if (!body->kinematic) {
+        body->rigid->setLinearVelocity(linear);
+        body->rigid->setAngularVelocity(angular);
+    }
+}
+
+void BulletPhysicsWorld::addForce(BodyId id, const glm::vec3& forceN) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid || body->kinematic || !finite(forceN)) {
+        return;
+    }
+    body->pendingForce += forceN;
+    body->rigid->activate(true);
+}
+
+void BulletPhysicsWorld::addImpulse(BodyId id, const glm::vec3& impulseNs) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid || body->kinematic || !finite(impulseNs)) {
+        return;
+    }
+    body->rigid->applyCentralImpulse(toBt(impulseNs));
+    body->rigid->activate(true);
+}
+
+glm::vec3 BulletPhysicsWorld::linearVelocity(BodyId id) const {
+    const Body* body = findBody(id);
+    return body && body->rigid ? toGlm(body->rigid->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+void BulletPhysicsWorld::setLinearVelocity(BodyId id, const glm::vec3& velocityMps) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid || body->kinematic || !finite(velocityMps)) {
+        return;
+    }
+    body->rigid->setLinearVelocity(toBt(velocityMps));
+    body->rigid->activate(true);
+}
+
+glm::vec3 BulletPhysicsWorld::angularVelocity(BodyId id) const {
+    const Body* body = findBody(id);
+    return body && body->rigid ? toGlm(body->rigid->getAngularVelocity()) : glm::vec3(0.0f);
+}
+
+void BulletPhysicsWorld::setAngularVelocity(BodyId id, const glm::vec3& radiansPerSecond) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid || body->kinematic || !finite(radiansPerSecond)) {
+        return;
+    }
+    body->rigid->setAngularVelocity(toBt(radiansPerSecond));
+    body->rigid->activate(true);
+}
+
+btRigidBody* BulletPhysicsWorld::bulletBody(BodyId id) {
+    Body* body = findBody(id);
+    return body ? body->rigid.get() : nullptr;
+}
+
+void BulletPhysicsWorld::setInertiaFromBox(BodyId id, const glm::vec3& halfExtents) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid || !finite(halfExtents) ||
+        glm::any(glm::lessThanEqual(halfExtents, glm::vec3(0.0f)))) {
+        return;
+    }
+    body->inertiaBox = halfExtents;
+    updateMassProperties(*body);
+}
+
+void BulletPhysicsWorld::setSleepingAllowed(BodyId id, bool allowed) {
+    Body* body = findBody(id);
+    if (!body || !body->rigid) {
+        return;
+    }
+    body->allowSleep = allowed;
+    if (!body->kinematic) {
+        body->rigid->forceActivationState(allowed ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        body->rigid->activate(true);
+    }
+}
+
+BodyId BulletPhysicsWorld::bodyOf(const btCollisionObject* object) const {
+    if (!object) {
+        return {};
+    }
+    if (object->getUserIndex() == kTagBody) {
+        return BodyId{static_cast<uint32_t>(object->getUserIndex2())};
+    }
+    if (object->getUserIndex() == kTagCollider) {
+        const Collider* collider = findCollider(ColliderId{static_cast<uint32_t>(object->getUserIndex2())});
+        return collider ? collider->body : BodyId{};
+    }
+    return {};
+}
+
+ColliderId BulletPhysicsWorld::colliderOf(const btCollisionObject* object, int childIndex) const {
+    if (!object) {
+        return {};
+    }
+    if (object->getUserIndex() == kTagCollider) {
+        return ColliderId{static_cast<uint32_t>(object->getUserIndex2())};
+    }
+    if (object->getUserIndex() == kTagBody) {
+        const Body* body = findBody(BodyId{static_cast<uint32_t>(object->getUserIndex2())});
+        if (body && childIndex >= 0 && childIndex < static_cast<int>(body->compoundOrder.size())) {
+            return ColliderId{body->compoundOrder[childIndex]};
+        }
+        // A compound with a single child reports it even when Bullet leaves the index unset.
+        if (body && body->compoundOrder.size() == 1) {
+            return ColliderId{body->compoundOrder[0]};
+        }
+    }
+    return {};
+}
+
+void BulletPhysicsWorld::addListener(BulletStepListener* listener) {
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
+        m_listeners.push_back(listener);
+    }
+}
+
+void BulletPhysicsWorld::removeListener(BulletStepListener* listener) {
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+// ---------------------------------------------------------------- colliders
+
+ColliderId BulletPhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc) {
+    Body* body = nullptr;
+    if (!bodyId.isNull()) {
+        body = findBody(bodyId);
+        if (!body) {
+            logError("physics: collider with user id {} names unknown body {}", desc.userId, bodyId.value);
+            return {};
+        }
+    }
+    if (!finite(desc.localPose.position)) {
+        logError("physics: collider with user id {} has a non-finite position", desc.userId);
+        return {};
+    }
+    auto collider = std::make_unique<Collider>();
+    switch (desc.shape) {
+    case ColliderShape::Box:
+        if (!finite(desc.halfExtents) || glm::any(glm::lessThanEqual(desc.halfExtents, glm::vec3(0.0f)))) {
+            logError("physics: box collider with user id {} has half extents ({}, {}, {})", desc.userId,
+                     desc.halfExtents.x, desc.halfExtents.y, desc.halfExtents.z);
+            return {};
+        }
+        collider->shape = std::make_unique<btBoxShape>(toBt(desc.halfExtents));
+        break;
+    case ColliderShape::Capsule: {
+        if (!(desc.radius > 0.0f) || !std::isfinite(desc.radius) || !std::isfinite(desc.height)) {
+            logError("physics: capsule collider with user id {} has radius {} and height {}", desc.userId,
+                     desc.radius, desc.height);
+            return {};
+        }
+        // Bullet's capsule height is the cylinder between the caps.
+        float cylinder = std::max(0.0f, desc.height - 2.0f * desc.radius);
+        collider->shape = std::make_unique<btCapsuleShape>(desc.radius, cylinder);
+        break;
+    }
+    case ColliderShape::Mesh: {
+        if (body && body->type != BodyType::Static) {
+            logError("physics: mesh collider with user id {} on a moving body; meshes are static only",
+                     desc.userId);
+            return {};
+        }
+        if (desc.indices.empty() || desc.indices.size() % 3 != 0 || desc.vertices.empty()) {
+            logError("physics: mesh collider with user id {} has {} vertices and {} indices", desc.userId,
+                     desc.vertices.size(), desc.indices.size());
+            return {};
+        }
+        for (const auto& v : desc.vertices) {
+            if (!finite(v)) {
+                logError("physics: mesh collider with user id {} has a non-finite vertex", desc.userId);
+                return {};
+            }
+            collider->meshVertices.insert(collider->meshVertices.end(), {v.x, v.y, v.z});
+        }
+        for (uint32_t index : desc.indices) {
+            if (index >= desc.vertices.size()) {
+                logError("physics: mesh collider with user id {} has index {} past its {} vertices",
+                         desc.userId, index, desc.vertices.size());
+                return {};
+            }
+            collider->meshIndices.push_back(static_cast<int>(index));
+        }
+        collider->mesh = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(collider->meshIndices.size() / 3), collider->meshIndices.data(), 3 * sizeof(int),
+            static_cast<int>(desc.vertices.size()), collider->meshVertices.data(), 3 * sizeof(float));
+        collider->shape = std::make_unique<btBvhTriangleMeshShape>(collider->mesh.get(), true);
+        break;
+    }
+    }
+    collider->id = ColliderId{m_nextColliderId++};
+    collider->userId = desc.userId;
+    collider->body = bodyId;
+    collider->trigger = desc.isTrigger;
+    collider->localPose = {desc.localPose.position, glm::normalize(desc.localPose.rotation)};
+    collider->friction = desc.friction;
+    collider->restitution = desc.restitution;
+    Collider& ref = *collider;
+    m_colliders.emplace(ref.id.value, std::move(collider));
+
+    bool separate = ref.trigger || !body || !body->rigid;
+    if (separate) {
+        ref.object = std::make_unique<btCollisionObject>();
+        ref.object->setCollisionShape(ref.shape.get());
+        ref.object->setUserIndex(kTagCollider);
+        ref.object->setUserIndex2(static_cast<int>(ref.id.value));
+        ref.object->setFriction(ref.friction);
+        ref.object->setRestitution(ref.restitution);
+        bool moving = body && body->rigid;
+        int flags = moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        if (ref.trigger) {
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        }
+        ref.object->setCollisionFlags(flags);
+        placeColliderObject(ref);
+        addColliderObject(ref);
+    }
+    if (body) {
+        body->colliders.push_back(ref.id.value);
+        if (!separate) {
+            rebuildBody(*body);
+        }
+    }
+    return ref.id;
+}
+
+void BulletPhysicsWorld::addColliderObject(Collider& collider) {
+    if (collider.inWorld || !collider.object || !collider.enabled) {
+        return;
+    }
+    const Body* body = findBody(collider.body);
+    bool moving = body && body->rigid;
+    int group = kGroupStatic;
+    int mask = kMaskStatic;
+    if (collider.trigger) {
+        group = moving ? kGroupTriggerMoving : kGroupTriggerFixed;
+        mask = moving ? kMaskTriggerMoving : kMaskTriggerFixed;
+    }
+    m_world->addCollisionObject(collider.object.get(), group, mask);
+    // Triggers stay awake so that a sleeping body inside one keeps being reported.
+    collider.object->forceActivationState(collider.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    collider.inWorld = true;
+}
+
+void BulletPhysicsWorld::removeColliderObject(Collider& collider) {
+    if (collider.inWorld && collider.object) {
+        m_world->removeCollisionObject(collider.object.get());
+    }
+    collider.inWorld = false;
+}
+
+void BulletPhysicsWorld::placeColliderObject(Collider& collider) {
+    if (!collider.object) {
+        return;
+    }
+    btTransform local = toBt(collider.localPose);
+    const Body* body = findBody(collider.body);
+    if (body) {
+        btTransform bodyPose = body->rigid
+                                   ? body->rigid->getWorldTransform() * translation(-body->centerOfMass)
+                                   : toBt(body->staticPose);
+        collider.object->setWorldTransform(bodyPose * local);
+    } else {
+        collider.object->setWorldTransform(local);
+    }
+    if (collider.inWorld) {
+        m_world->updateSingleAabb(collider.object.get());
+    }
+}
+
+void BulletPhysicsWorld::placeAttachedObjects(Body& body) {
+    for (uint32_t cid : body.colliders) {
+        Collider* collider = findCollider(ColliderId{cid});
+        if (collider && collider->object) {
+            placeColliderObject(*collider);
+        }
+    }
+}
+
+void BulletPhysicsWorld::destroyCollider(ColliderId id) {
+    Collider* collider = findCollider(id);
+    if (!collider) {
+        return;
+    }
+    removeColliderObject(*collider);
+    Body* body = findBody(collider->body);
+    bool inCompound = !collider->object;
+    std::unique_ptr<Collider> keep = std::move(m_colliders[id.value]);
+    m_colliders.erase(id.value);
+    if (body) {
+        body->colliders.erase(std::remove(body->colliders.begin(), body->colliders.end(), id.value),
+                              body->colliders.end());
+        if (inCompound) {
+            rebuildBody(*body); // the old compound still points at the shape until this is done
+        }
+    }
+}
+
+bool BulletPhysicsWorld::hasCollider(ColliderId id) const {
+    return findCollider(id) != nullptr;
+}
+
+void BulletPhysicsWorld::setColliderEnabled(ColliderId id, bool enabled) {
+    Collider* collider = findCollider(id);
+    if (!collider || collider->enabled == enabled) {
+        return;
+    }
+    collider->enabled = enabled;
+    if (collider->object) {
+        if (enabled) {
+            placeColliderObject(*collider);
+            addColliderObject(*collider);
+        } else {
+            removeColliderObject(*collider);
+        }
+    } else if (Body* body = findBody(collider->body)) {
+        rebuildBody(*body);
+    }
+}
+
+bool BulletPhysicsWorld::isColliderEnabled(ColliderId id) const {
+    const Collider* collider = findCollider(id);
+    return collider && collider->enabled;
+}
+
+bool BulletPhysicsWorld::isTrigger(ColliderId id) const {
+    const Collider* collider = findCollider(id);
+    return collider && collider->trigger;
+}
+
+uint64_t BulletPhysicsWorld::colliderUserId(ColliderId id) const {
+    const Collider* collider = findCollider(id);
+    return collider ? collider->userId : 0;
+}
+
+BodyId BulletPhysicsWorld::colliderBody(ColliderId id) const {
+    const Collider* collider = findCollider(id);
+    return collider ? collider->body : BodyId{};
+}
+
+void BulletPhysicsWorld::setColliderLocalPose(ColliderId id, const PhysicsPose& pose) {
+    Collider* collider = findCollider(id);
+    if (!collider || !finite(pose.position)) {
+        return;
+    }
+    collider->localPose = {pose.position, glm::normalize(pose.rotation)};
+    if (collider->object) {
+        placeColliderObject(*collider);
+    } else if (Body* body = findBody(collider->body)) {
+        rebuildBody(*body);
+    }
+}
+
+// ---------------------------------------------------------------- simulation
+
+void BulletPhysicsWorld::setGravity(const glm::vec3& gravityMps2) {
+    if (!finite(gravityMps2)) {
+        return;
+    }
+    m_gravity = gravityMps2;
+    m_world->setGravity(toBt(gravityMps2));
+    for (auto& [id, body] : m_bodies) {
+        if (body->rigid) {
+            body->rigid->setGravity(toBt(gravityMps2));
+            body->rigid->activate(true);
+        }
+    }
+}
+
+void BulletPhysicsWorld::step() {
+    for (auto* listener : m_listeners) {
+        listener->beforeStep();
+    }
+    // Iterate bodies in id order so that forces and moves are applied the same way every run.
+    std::vector<Body*> moving;
+    moving.reserve(m_bodies.size());
+    for (auto& [id, body] : m_bodies) {
+        if (body->rigid) {
+            moving.push_back(body.get());
+        }
+    }
+    std::sort(moving.begin(), moving.end(), [](const Body* a, const Body* b) { return a->id < b->id; });
+    for (Body* body : moving) {
+        body->previousPose = body->currentPose;
+        if (body->hasTarget) {
+            body->targetStart = currentPose(*body);
+        }
+    }
+
+    const float substep = kStepSeconds / kSubsteps;
+    for (int i = 0; i < kSubsteps; ++i) {
+        for (Body* body : moving) {
+            if (body->hasTarget) {
+                float t = static_cast<float>(i + 1) / kSubsteps;
+                setRigidPose(*body, interpolate(body->targetStart, body->target, t), false);
+            }
+            if (!body->kinematic && body->pendingForce != glm::vec3(0.0f)) {
+                body->rigid->applyCentralForce(toBt(body->pendingForce));
+            }
+        }
+        for (auto* listener : m_listeners) {
+            listener->beforeSubstep(substep);
+        }
+        for (Body* body : moving) {
+            placeAttachedObjects(*body);
+        }
+        // maxSubSteps 0: exactly one Bullet step of `substep` seconds, no accumulator of its own.
+        m_world->stepSimulation(substep, 0);
+    }
+
+    for (Body* body : moving) {
+        body->pendingForce = glm::vec3(0.0f);
+        body->hasTarget = false;
+        body->currentPose = currentPose(*body);
+        placeAttachedObjects(*body);
+    }
+    for (auto* listener : m_listeners) {
+        listener->afterStep();
+    }
+    buildTriggerEvents();
+    ++m_stepCount;
+}
+
+void BulletPhysicsWorld::collectTriggerPairs(std::map<PairKey, PairInfo>& out) const {
+    int count = m_dispatcher->getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = manifold->getBody0();
+        const btCollisionObject* b = manifold->getBody1();
+        auto triggerOf = [this](const btCollisionObject* object) -> const Collider* {
+            if (object->getUserIndex() != kTagCollider) {
+                return nullptr;
+            }
+            const Collider* c = findCollider(ColliderId{static_cast<uint32_t>(object->getUserIndex2())});
+            return c && c->trigger && c->enabled ? c : nullptr;
+        };
+        const Collider* triggerA = triggerOf(a);
+        const Collider* triggerB = triggerOf(b);
+        if ((triggerA != nullptr) == (triggerB != nullptr)) {
+            continue;
+        }
+        const Collider* trigger = triggerA ? triggerA : triggerB;
+        const btCollisionObject* other = triggerA ? b : a;
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            // Manifolds keep points a little apart (the breaking threshold); only overlap counts.
+            if (point.getDistance() >= 0.0f) {
+                continue;
+            }
+            int childIndex = triggerA ? point.m_index1 : point.m_index0;
+            ColliderId otherId = colliderOf(other, childIndex);
+            const Collider* otherCollider = findCollider(otherId);
+            if (!otherCollider || !otherCollider->enabled || otherCollider->trigger) {
+                continue;
+            }
+            out[{trigger->id.value, otherId.value}] = PairInfo{trigger->userId, otherCollider->userId};
+        }
+    }
+}
+
+void BulletPhysicsWorld::buildTriggerEvents() {
+    std::map<PairKey, PairInfo> now;
+    collectTriggerPairs(now);
+    m_events.clear();
+    auto emit = [this](TriggerPhase phase, const PairKey& key, const PairInfo& info) {
+        m_events.push_back(
+            {phase, ColliderId{key.first}, ColliderId{key.second}, info.triggerUserId, info.otherUserId});
+    };
+    // Both maps are sorted by (trigger, other): one merge pass yields the events in that order.
+    auto oldIt = m_overlaps.begin();
+    auto newIt = now.begin();
+    while (oldIt != m_overlaps.end() || newIt != now.end()) {
+        if (newIt == now.end() || (oldIt != m_overlaps.end() && oldIt->first < newIt->first)) {
+            emit(TriggerPhase::Exit, oldIt->first, oldIt->second);
+            ++oldIt;
+        } else if (oldIt == m_overlaps.end() || newIt->first < oldIt->first) {
+            emit(TriggerPhase::Enter, newIt->first, newIt->second);
+            ++newIt;
+        } else {
+            emit(TriggerPhase::Stay, newIt->first, newIt->second);
+            ++oldIt;
+            ++newIt;
+        }
+    }
+    m_overlaps = std::move(now);
+}
+
+std::optional<RaycastHit> BulletPhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to,
+                                                      const RaycastOptions& options) const {
+    if (!finite(from) || !finite(to) || from == to) {
+        return std::nullopt;
+    }
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+        const BulletPhysicsWorld* world = nullptr;
+        BodyId ignore;
+        int childIndex = -1;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!ClosestRayResultCallback::needsCollision(proxy)) {
+                return false;
+            }
+            if (ignore.isNull()) {
+                return true;
+            }
+            return world->bodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != ignore;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+            // For a compound, Bullet puts the child index into the triangle index.
+            childIndex = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        }
+    };
+    Callback callback(toBt(from), toBt(to));
+    callback.world = this;
+    callback.ignore = options.ignoreBody;
+    callback.m_collisionFilterGroup = kGroupDynamic;
+    callback.m_collisionFilterMask = options.hitTriggers ? kGroupAll : kGroupSolids;
+    m_world->rayTest(toBt(from), toBt(to), callback);
+    if (!callback.hasHit()) {
+        return std::nullopt;
+    }
+    RaycastHit hit;
+    hit.collider = colliderOf(callback.m_collisionObject, callback.childIndex);
+    hit.body = bodyOf(callback.m_collisionObject);
+    hit.colliderUserId = colliderUserId(hit.collider);
+    hit.point = toGlm(callback.m_hitPointWorld);
+    hit.normal = glm::normalize(toGlm(callback.m_hitNormalWorld));
+    hit.distance = glm::length(to - from) * callback.m_closestHitFraction;
+    return hit;
+}
+
+} // namespace eng
