@@ -1,7 +1,212 @@
 #include "app/program.h"
 
+#include "app/automation_console.h"
+#include "app/json_output.h"
+#include "app/options.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/engine_types.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/services/app_services.h"
+#include "engine/services/preferences.h"
+#include "game/game_types.h"
+#include "game/state/scene_names.h"
+
+#if BUSGAME_HAS_ENGINE_SQLITE
+#include "engine/services/sqlite/sqlite_preferences.h"
+#endif
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
 namespace app {
 
-int runProgram(int, char**) { return 0; }
+namespace {
+
+std::atomic<bool> g_stopRequested{false};
+
+void onSignal(int) { g_stopRequested = true; }
+
+eng::Registry& programRegistry() {
+    static eng::Registry registry = [] {
+        eng::Registry r;
+        eng::registerEngineTypes(r);
+        game::registerGameTypes(r);
+        return r;
+    }();
+    return registry;
+}
+
+eng::Json loadConfig(const std::string& file) {
+    eng::Json config = eng::Json::object();
+    std::string path = file;
+    if (path.empty()) {
+        auto found = eng::Assets::find("config/edition.json");
+        if (!found) {
+            return config;
+        }
+        path = *found;
+    }
+    std::string error;
+    auto text = eng::Assets::readText(path, &error);
+    if (!text) {
+        eng::logError("Edition settings '{}' cannot be read ({}); using defaults", path, error);
+        return config;
+    }
+    eng::Json parsed = eng::Json::parse(*text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        eng::logError("Edition settings '{}' are not a JSON object; using defaults", path);
+        return config;
+    }
+    return parsed;
+}
+
+std::unique_ptr<eng::Preferences> openPreferences(const std::string& dataDir) {
+#if BUSGAME_HAS_ENGINE_SQLITE
+    return eng::SqlitePreferences::open((std::filesystem::path(dataDir) / "prefs.db").string());
+#else
+    (void)dataDir;
+    eng::logWarning("No preferences store in this build: progress is kept in memory only");
+    return std::make_unique<eng::MemoryPreferences>();
+#endif
+}
+
+/// The pieces of a running game, built in order and torn down in reverse.
+class Program {
+public:
+    explicit Program(Options options) : m_options(std::move(options)) {}
+
+    int run();
+
+private:
+    bool setUp();
+    int runHeadless();
+    void tearDown();
+
+    Options m_options;
+    std::string m_dataDir;
+    std::unique_ptr<eng::Engine> m_engine;
+    std::unique_ptr<eng::Preferences> m_prefs;
+    std::unique_ptr<eng::AppServices> m_app;
+    std::unique_ptr<eng::SceneManager> m_scenes;
+    std::unique_ptr<AutomationConsole> m_console;
+    int m_logListener = 0;
+    int m_exitCode = 0;
+};
+
+bool Program::setUp() {
+    m_dataDir = resolveDataDir(m_options.dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(m_dataDir, ec);
+    std::string logPath = (std::filesystem::path(m_dataDir) / "busgame.log").string();
+    if (!eng::Log::openFile(logPath)) {
+        eng::logWarning("Cannot write the log file {}", logPath);
+    }
+    if (!m_options.script.empty()) {
+        m_logListener = eng::Log::addListener([](eng::LogLevel level, std::string_view text) {
+            printJsonLine({{"type", "event"}, {"event", "log"}, {"level", eng::logLevelName(level)}, {"text", text}});
+        });
+    }
+    eng::Assets::setDirectories(m_options.assetsDir.empty() ? BUSGAME_ASSETS_DIR : m_options.assetsDir,
+                                BUSGAME_GENERATED_DIR);
+    eng::logInfo("busgame starting; data in {}", m_dataDir);
+
+    m_engine = std::make_unique<eng::Engine>(programRegistry(), m_options.seed);
+    m_engine->setConfig(loadConfig(m_options.configFile));
+    m_prefs = openPreferences(m_dataDir);
+    m_engine->setPrefs(m_prefs.get());
+    m_app = std::make_unique<eng::AppServices>();
+    m_app->setPlatformFlags(m_engine->configBool("platform/android", false), false);
+    m_engine->setApp(m_app.get());
+    m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
+    m_scenes->onLoadError = [this](const eng::LoadError&) { m_engine->requestQuit(2); };
+    m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
+        eng::logInfo("Scene {} loaded", e.name);
+        printJsonLine({{"type", "event"}, {"event", "scene"}, {"name", e.name}, {"index", e.index}});
+    });
+
+    eng::LoadError error;
+    if (!m_scenes->loadBuildTable(&error) || !m_scenes->validateAll(&error)) {
+        eng::logError("Broken scene data: {}", error.text());
+        m_exitCode = 2;
+        return false;
+    }
+    if (m_options.validateOnly) {
+        eng::logInfo("Every scene and template file is valid");
+        return false;
+    }
+    if (!m_options.script.empty()) {
+        m_console = std::make_unique<AutomationConsole>(*m_engine, m_options.fps, true);
+        if (!m_console->load(m_options.script)) {
+            m_exitCode = 3;
+            return false;
+        }
+    }
+    if (!m_scenes->loadSceneNow(game::SceneNames::kStartUpIndex)) {
+        m_exitCode = 2;
+        return false;
+    }
+    return !m_engine->quitRequested();
+}
+
+int Program::runHeadless() {
+    const double dt = 1.0 / m_options.fps;
+    while (!m_engine->quitRequested() && !g_stopRequested) {
+        if (m_console && !m_console->beforeFrame()) {
+            if (m_console->failed()) {
+                m_exitCode = 3;
+            }
+            break;
+        }
+        m_engine->runFrame(dt);
+    }
+    return m_exitCode != 0 ? m_exitCode : m_engine->exitCode();
+}
+
+void Program::tearDown() {
+    if (m_prefs && !m_prefs->save()) {
+        eng::logError("Saving the preferences at exit failed");
+    }
+    m_console.reset();
+    if (m_engine) {
+        m_engine->unloadSceneObjects();
+    }
+    m_scenes.reset();
+    m_engine.reset();
+    if (m_logListener) {
+        eng::Log::removeListener(m_logListener);
+    }
+    eng::logInfo("busgame stopped");
+    eng::Log::closeFile();
+}
+
+int Program::run() {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    int code = 0;
+    if (setUp()) {
+        code = runHeadless();
+    } else {
+        code = m_exitCode;
+    }
+    tearDown();
+    return code;
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv) {
+    int exitCode = 0;
+    auto options = parseOptions(argc, argv, &exitCode);
+    if (!options) {
+        return exitCode;
+    }
+    Program program(std::move(*options));
+    return program.run();
+}
 
 } // namespace app

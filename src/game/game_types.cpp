@@ -1,9 +1,19 @@
 #include "game/game_types.h"
 
 #include "engine/core/registry.h"
+#include "game/state/loading_indicator.h"
+#include "game/state/zorv_application.h"
+#include "game/state/zorv_start_loading.h"
 
 namespace game {
 
-void registerGameTypes(eng::Registry& registry) { (void)registry; }
+void registerGameTypes(eng::Registry& registry) {
+    // Scene flow.
+    registry.add<ZorvStartLoading>();
+    registry.add<ZorvInGameLoading>();
+    registry.add<LoadingIndicator>();
+    registry.addStatic("ZorvApplication", "LoadLevel", &ZorvApplication::LoadLevel);
+    registry.addStatic("LoadingIndicator", "StartLoadingIndicator", &LoadingIndicator::StartLoadingIndicator);
+}
 
 } // namespace game

@@ -71,6 +71,41 @@ Engine::~Engine() {
 void Engine::setPrefs(Preferences* prefs) { m_prefs = prefs ? prefs : m_ownPrefs.get(); }
 void Engine::setApp(AppServices* app) { m_app = app ? app : m_ownApp.get(); }
 
+namespace {
+const Json* configAt(const Json& root, const std::string& path) {
+    const Json* node = &root;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string key = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!node->is_object() || !node->contains(key)) {
+            return nullptr;
+        }
+        node = &(*node)[key];
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return node;
+}
+} // namespace
+
+std::string Engine::configString(const std::string& path, const std::string& fallback) const {
+    const Json* v = configAt(m_config, path);
+    return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+double Engine::configNumber(const std::string& path, double fallback) const {
+    const Json* v = configAt(m_config, path);
+    return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+bool Engine::configBool(const std::string& path, bool fallback) const {
+    const Json* v = configAt(m_config, path);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
 void Engine::addSystem(EngineSystem* system) {
     if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) {
         m_systems.push_back(system);

@@ -45,6 +45,13 @@ public:
     AppServices& app() const { return *m_app; }
     void setApp(AppServices* app);
     SceneManager& scenes() const { return *m_scenes; }
+    /// Settings of this edition of the program (store addresses, time source, ad sandbox settings).
+    const Json& config() const { return m_config; }
+    void setConfig(Json config) { m_config = std::move(config); }
+    /// A setting by a "/"-separated path, or the fallback when it is absent or of another type.
+    std::string configString(const std::string& path, const std::string& fallback) const;
+    double configNumber(const std::string& path, double fallback) const;
+    bool configBool(const std::string& path, bool fallback) const;
     void setScenes(SceneManager* scenes) { m_scenes = scenes; }
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
@@ -161,6 +168,7 @@ private:
     AppServices* m_app = nullptr;
     SceneManager* m_scenes = nullptr;
     std::vector<EngineSystem*> m_systems;
+    Json m_config = Json::object();
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<GameObject*> m_roots;

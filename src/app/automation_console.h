@@ -1,0 +1,62 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace eng {
+class Engine;
+}
+
+namespace app {
+
+/// Runs an automation script between frames: one command a line, `#` starts a comment. Every command
+/// either succeeds or stops the run with {"type":"error",...} and a non-zero exit. See
+/// docs/automation.md for the commands.
+class AutomationConsole {
+public:
+    /// A command contributed by another part of the program (press, key, drive, ...). Returns an
+    /// error text, or empty on success.
+    using Extension = std::function<std::string(const std::vector<std::string>& args)>;
+
+    AutomationConsole(eng::Engine& engine, double framesPerSecond, bool headless);
+
+    /// Reads the script; false (with the error printed) when the file cannot be read.
+    bool load(const std::string& path);
+    void loadText(const std::string& text);
+    void addCommand(const std::string& name, Extension handler) { m_extensions[name] = std::move(handler); }
+
+    /// Runs commands up to the next wait. False once the script has ended (or failed, or quit).
+    bool beforeFrame();
+    bool failed() const { return m_failed; }
+
+    /// Executes one command line now (also used by tests). Returns an error text or empty.
+    std::string execute(const std::string& line);
+
+    static std::vector<std::string> tokenize(const std::string& line, std::string* error);
+
+private:
+    std::string commandWait(const std::vector<std::string>& args);
+    std::string commandFrames(const std::vector<std::string>& args);
+    std::string commandCall(const std::vector<std::string>& args);
+    std::string commandGet(const std::vector<std::string>& args);
+    void fail(const std::string& text, int lineNumber);
+
+    eng::Engine& m_engine;
+    double m_fps;
+    bool m_headless;
+    std::vector<std::string> m_lines;
+    size_t m_next = 0;
+    long m_framesLeft = 0;
+    double m_waitUntilUnscaled = -1;
+    bool m_done = false;
+    bool m_failed = false;
+    std::map<std::string, Extension> m_extensions;
+};
+
+/// An argument from the console: JSON when it parses as a number, true/false, null or a quoted text;
+/// "@path" names an object; anything else is a plain text.
+nlohmann::json parseConsoleArgument(const std::string& token);
+
+} // namespace app

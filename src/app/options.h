@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+/// The command line of busgame.
+struct Options {
+    bool headless = false;
+    std::string script;
+    std::string dataDir;
+    uint64_t seed = 1;
+    double fps = 60.0;
+    std::string screenshot;
+    double screenshotAt = 0;
+    std::string configFile;
+    std::string assetsDir;
+    std::optional<int> autoplayLevel;
+    int autoplayBus = 0;
+    bool validateOnly = false;
+};
+
+/// Parses the command line. Returns nullopt when the program should exit with *exitCode (help,
+/// or a bad option, already reported).
+std::optional<Options> parseOptions(int argc, char** argv, int* exitCode);
+
+/// The data folder: --data-dir, else $XDG_DATA_HOME/busgame, else ~/.local/share/busgame.
+std::string resolveDataDir(const std::string& option);
+
+} // namespace app

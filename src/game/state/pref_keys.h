@@ -1,0 +1,23 @@
+#pragma once
+
+namespace game::PrefKeys {
+
+// Every preference key of the game. Saved progress is found by these exact texts.
+inline constexpr const char* kUnlockedLevels = "UNLOCK_VEHICLE";
+inline constexpr const char* kCoinsInHand = "COINS_IN_HAND";
+inline constexpr const char* kVehicles = "Vehicles";
+inline constexpr const char* kVehicleStatusPrefix = "UnlockedVehiclesStatus_";
+inline constexpr const char* kTotalEarnedCoins = "TotalEarnedCoins";
+inline constexpr const char* kSceneToLoadName = "ZorvSceneToLoadName";
+inline constexpr const char* kDailyTimer = "_timer";
+inline constexpr const char* kDailyDate = "_date";
+inline constexpr const char* kAdsGameStart = "AdsGameStartEvenOdd";
+inline constexpr const char* kAdsGamePause = "AdsGamePauseEvenOdd";
+inline constexpr const char* kAdsGameComplete = "AdsGameCompleteEvenOdd";
+inline constexpr const char* kAdsGameFail = "AdsGameFailEvenOdd";
+inline constexpr const char* kRectAngleAds = "RectAngleAdsEvenOdd";
+inline constexpr const char* kSmartBannerView = "SmartBannerView";
+
+inline constexpr int kDefaultCoins = 2500;
+
+} // namespace game::PrefKeys

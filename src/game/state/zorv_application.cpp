@@ -1,0 +1,24 @@
+#include "game/state/zorv_application.h"
+
+#include "engine/core/engine.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/services/preferences.h"
+#include "game/state/pref_keys.h"
+#include "game/state/scene_names.h"
+
+namespace game {
+
+void ZorvApplication::LoadLevel(std::string name) {
+    eng::Engine* engine = eng::Engine::current();
+    if (!engine) {
+        return;
+    }
+    engine->prefs().setString(PrefKeys::kSceneToLoadName, name);
+    engine->scenes().loadScene(SceneNames::kInGameLoading);
+}
+
+void ZorvInGameLoading::onStart() {
+    openCheckedScene(engine(), engine().prefs().getString(PrefKeys::kSceneToLoadName));
+}
+
+} // namespace game
