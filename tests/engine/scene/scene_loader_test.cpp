@@ -1,0 +1,243 @@
+#include "engine/core/assets.h"
+#include "engine/core/test_support.h"
+#include "engine/scene/scene_manager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace eng;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SceneFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal().clear();
+        dir = fs::temp_directory_path() / ("busgame-scenes-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "scenes");
+        fs::create_directories(dir / "templates");
+        Assets::setDirectories(dir.string(), (dir / "generated").string());
+        write("templates/pair.json", R"({"format": 1, "root": {"name": "Pair",
+            "components": [{"type": "Recorder", "label": "pair", "other": "Right"}],
+            "children": [{"name": "Left"}, {"name": "Right", "components": [{"type": "Recorder", "label": "right"}]}]}})");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) {
+        std::ofstream(dir / rel) << text;
+    }
+    fs::path dir;
+    Engine engine{testRegistry()};
+    SceneManager scenes{engine};
+};
+
+TEST_F(SceneFiles, BuildsObjectsFieldsReferencesAndTemplateCopies) {
+    Json doc = Json::parse(R"({"format": 1, "objects": [
+        {"name": "A", "tag": "HUD", "position": [1, 2, 3], "rotation": [0, 90, 0],
+         "components": [{"type": "Holder", "recorder": "A/B", "list": ["A", "A/B", null], "speed": 4,
+                         "flag": true, "offset": [1, 0, 0], "tint": "#FF8000", "prefab": "pair"}],
+         "children": [{"name": "B", "active": false, "components": [{"type": "Recorder", "label": "b"}]}]},
+        {"name": "P", "template": "pair", "position": [5, 0, 0],
+         "overrides": {"Right": {"components": {"Recorder": {"counter": 7}}}}}]})");
+    LoadError err;
+    auto roots = scenes.loader().loadScene(doc, "test.json", &err);
+    ASSERT_TRUE(roots) << err.text();
+    ASSERT_EQ(roots->size(), 2u);
+    GameObject* a = engine.findByPath("A");
+    auto* h = a->getComponent<Holder>();
+    EXPECT_EQ(h->recorder.get(), engine.findByPath("A/B")->getComponent<Recorder>());
+    ASSERT_EQ(h->list.size(), 3u);
+    EXPECT_EQ(h->list[1].get(), engine.findByPath("A/B"));
+    EXPECT_FALSE(h->list[2]);
+    EXPECT_FLOAT_EQ(h->speed, 4.0f);
+    EXPECT_TRUE(h->flag);
+    EXPECT_EQ(h->tint, (Color32{255, 128, 0, 255}));
+    EXPECT_EQ(h->prefab.name, "pair");
+    EXPECT_EQ(a->tag(), "HUD");
+    EXPECT_NEAR(a->transform().forward().x, 1.0f, 1e-5);
+    EXPECT_FALSE(engine.findByPath("A/B")->activeInHierarchy());
+    GameObject* right = engine.findByPath("P/Right");
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->getComponent<Recorder>()->counter, 7);
+    EXPECT_EQ(engine.findByPath("P")->getComponent<Recorder>()->other.get(), right)
+        << "a template's own references resolve inside the copy";
+    // Inactive B is not created yet; the two template recorders are.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"pair.created", "pair.enabled", "right.created", "right.enabled"}));
+}
+
+TEST_F(SceneFiles, RuntimeCopyOfATemplateStartsItsLifecycleAtOnce) {
+    GameObject* copy = scenes.instantiate("pair", {1, 2, 3}, Transform::eulerToQuat({0, 180, 0}));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"pair.created", "pair.enabled", "right.created", "right.enabled"}));
+    EXPECT_EQ(copy->transform().position(), glm::vec3(1, 2, 3));
+    engine.runFrame(kFrame);
+    EXPECT_EQ(journal()[4], "pair.start");
+    EXPECT_EQ(journal()[5], "right.start");
+    GameObject* second = scenes.instantiate("pair");
+    EXPECT_NE(second, copy) << "every copy is new";
+}
+
+struct BadFile {
+    const char* name;
+    const char* json;
+    const char* expectPath;
+    const char* expectField;
+    const char* expectMessage;
+};
+
+class BadSceneFiles : public SceneFiles, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadSceneFiles, AreRejectedWithFileObjectAndFieldAndLeaveNothingBehind) {
+    const BadFile& c = GetParam();
+    Json doc = Json::parse(c.json, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << "fixture must be JSON";
+    LoadError err;
+    size_t before = engine.objectCount();
+    auto roots = scenes.loader().loadScene(doc, "bad.json", &err);
+    EXPECT_FALSE(roots);
+    EXPECT_EQ(engine.objectCount(), before) << "a failed file leaves no objects";
+    EXPECT_TRUE(journal().empty()) << "no hook of a failed file runs";
+    EXPECT_EQ(err.file.find("bad.json") != std::string::npos || err.file.find("templates") != std::string::npos,
+              true)
+        << err.text();
+    EXPECT_EQ(err.objectPath, c.expectPath) << err.text();
+    EXPECT_EQ(err.field, c.expectField) << err.text();
+    EXPECT_NE(err.message.find(c.expectMessage), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find(c.expectMessage), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSceneFiles,
+    ::testing::Values(
+        BadFile{"NoFormat", R"({"objects": []})", "", "format", "expected \"format\""},
+        BadFile{"UnknownComponent", R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                "A", "components[0]", "unknown component 'Nope'"},
+        BadFile{"UnknownField",
+                R"({"format": 1, "objects": [{"name": "A", "children": [{"name": "B",
+                    "components": [{"type": "Recorder", "colour": 3}]}]}]})",
+                "A/B", "Recorder.colour", "unknown field"},
+        BadFile{"WrongType", R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": "x"}]}]})",
+                "A", "Recorder.counter", "expected a whole number"},
+        BadFile{"WrongTypeInList",
+                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "list": ["A", 5]}]}]})",
+                "A", "Holder.list", "[1]: expected an object path"},
+        BadFile{"DanglingReference",
+                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "other": "A/Missing"}]}]})",
+                "A", "Recorder.other", "no object at path 'A/Missing'"},
+        BadFile{"ReferenceWithoutTheComponent",
+                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "recorder": "A"}]}]})",
+                "A", "Holder.recorder", "has no component"},
+        BadFile{"MissingTemplate", R"({"format": 1, "objects": [{"name": "A", "template": "ghost"}]})", "A", "template",
+                "missing template 'ghost'"},
+        BadFile{"MissingTemplateInField",
+                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "prefab": "ghost"}]}]})",
+                "A", "Holder.prefab", "missing template 'ghost'"},
+        BadFile{"UnknownKey", R"({"format": 1, "objects": [{"name": "A", "postion": [0, 0, 0]}]})", "A", "postion",
+                "unknown key"},
+        BadFile{"BadVector", R"({"format": 1, "objects": [{"name": "A", "position": [0, 0]}]})", "A", "position",
+                "3 numbers"},
+        BadFile{"OverrideOfMissingObject",
+                R"({"format": 1, "objects": [{"name": "P", "template": "pair", "overrides": {"Nope": {"active": false}}}]})",
+                "P", "overrides.Nope", "no object at this path"},
+        BadFile{"BadColour", R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "tint": "#GG0000"}]}]})",
+                "A", "Holder.tint", "colour"}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+TEST_F(SceneFiles, ABrokenTemplateNamesTheTemplateFile) {
+    write("templates/broken.json", R"({"format": 1, "root": {"name": "X", "components": [{"type": "Recorder", "counter": 1.5}]}})");
+    LoadError err;
+    auto roots = scenes.loader().loadScene(Json::parse(R"({"format": 1, "objects": [{"name": "A", "template": "broken"}]})"),
+                                           "scene.json", &err);
+    EXPECT_FALSE(roots);
+    EXPECT_NE(err.file.find("broken.json"), std::string::npos) << err.text();
+    EXPECT_EQ(err.field, "Recorder.counter");
+    EXPECT_EQ(engine.objectCount(), 0u);
+}
+
+TEST_F(SceneFiles, ATemplateThatContainsItselfIsAnError) {
+    write("templates/loop.json", R"({"format": 1, "root": {"name": "L", "children": [{"template": "loop"}]}})");
+    LoadError err;
+    EXPECT_FALSE(scenes.loader().validateTemplate("loop", &err));
+    EXPECT_NE(err.message.find("contains itself"), std::string::npos) << err.text();
+}
+
+struct BadTable {
+    const char* name;
+    const char* json;
+    const char* expect;
+};
+
+class BadBuildTables : public SceneFiles, public ::testing::WithParamInterface<BadTable> {};
+
+TEST_P(BadBuildTables, AreRejected) {
+    write("scenes/a.json", R"({"format": 1, "objects": []})");
+    write("scenes/build.json", GetParam().json);
+    LoadError err;
+    EXPECT_FALSE(scenes.loadBuildTable(&err));
+    EXPECT_NE(err.text().find(GetParam().expect), std::string::npos) << err.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadBuildTables,
+    ::testing::Values(BadTable{"DuplicateIndex",
+                               R"({"format": 1, "scenes": [{"index": 0, "name": "A", "file": "a.json"},
+                                   {"index": 0, "name": "B", "file": "a.json"}]})",
+                               "duplicate build index 0"},
+                      BadTable{"MissingFile", R"({"format": 1, "scenes": [{"index": 0, "name": "A", "file": "zz.json"}]})",
+                               "missing scene file"},
+                      BadTable{"NotJson", R"({"format": 1, "scenes": [)", "not valid JSON"},
+                      BadTable{"DuplicateName",
+                               R"({"format": 1, "scenes": [{"name": "A", "file": "a.json"}, {"name": "A", "file": "a.json"}]})",
+                               "duplicate scene name"}),
+    [](const ::testing::TestParamInfo<BadTable>& info) { return info.param.name; });
+
+TEST_F(SceneFiles, RequestedLoadTakesEffectAfterTheFrameAndUnloadsTheOldScene) {
+    write("scenes/one.json", R"({"format": 1, "objects": [{"name": "One", "components": [{"type": "Recorder", "label": "one"}]}]})");
+    write("scenes/two.json", R"({"format": 1, "objects": [{"name": "Two", "components": [{"type": "Recorder", "label": "two"}]}]})");
+    write("scenes/build.json", R"({"format": 1, "scenes": [{"index": 0, "name": "One", "file": "one.json"},
+                                                        {"name": "Two", "file": "two.json"}]})");
+    LoadError err;
+    ASSERT_TRUE(scenes.loadBuildTable(&err)) << err.text();
+    ASSERT_TRUE(scenes.loadSceneNow(0));
+    GameObject* keep = engine.createObject("Keeper");
+    engine.markPersistent(keep);
+    engine.runFrame(kFrame);
+    journal().clear();
+    scenes.loadScene("Two");
+    EXPECT_TRUE(engine.findByPath("One")) << "still the old scene during the frame";
+    engine.runFrame(kFrame);
+    EXPECT_FALSE(engine.findByPath("One"));
+    EXPECT_TRUE(engine.findByPath("Two"));
+    EXPECT_TRUE(engine.findByPath("Keeper")) << "persistent objects survive";
+    EXPECT_EQ(scenes.current().name, "Two");
+    EXPECT_EQ(scenes.current().index, -1);
+    std::vector<std::string> expected = {"one.update", "one.late", "one.disabled", "one.destroyed", "two.created",
+                                         "two.enabled"};
+    journal().erase(std::remove(journal().begin(), journal().end(), "one.physics"), journal().end());
+    EXPECT_EQ(journal(), expected);
+}
+
+TEST_F(SceneFiles, BackgroundLoadIsDoneOnlyAfterItsMinimumTime) {
+    write("scenes/one.json", R"({"format": 1, "objects": [{"name": "One"}]})");
+    write("scenes/two.json", R"({"format": 1, "objects": [{"name": "Two"}]})");
+    write("scenes/build.json", R"({"format": 1, "scenes": [{"index": 0, "name": "One", "file": "one.json"},
+                                                        {"index": 1, "name": "Two", "file": "two.json"}]})");
+    LoadError err;
+    ASSERT_TRUE(scenes.loadBuildTable(&err));
+    ASSERT_TRUE(scenes.loadSceneNow(0));
+    auto op = scenes.loadSceneAsync(1);
+    int frames = 0;
+    while (!op->isDone() && frames < 1000) {
+        engine.runFrame(kFrame);
+        ++frames;
+    }
+    EXPECT_EQ(frames, static_cast<int>(SceneManager::kMinBackgroundLoadSeconds * 60 + 0.5));
+    EXPECT_FALSE(engine.findByPath("One")) << "the done load replaced the scene at the end of that frame";
+    EXPECT_TRUE(engine.findByPath("Two"));
+}
+
+} // namespace
