@@ -42,8 +42,8 @@ struct CameraView {
 /// Sun-like light shining along `direction` (from the light towards the scene).
 struct DirectionalLight {
     glm::vec3 direction{-0.4f, -1.0f, -0.3f};
-    Color color{1.0f, 0.97f, 0.9f, 1.0f};
-    Color ambient{0.42f, 0.45f, 0.52f, 1.0f};
+    Color color{0.8f, 0.78f, 0.72f, 1.0f};
+    Color ambient{0.48f, 0.5f, 0.56f, 1.0f};
 };
 
 /// Linear distance fog from the camera.

@@ -1,0 +1,85 @@
+#pragma once
+#include "engine/render/gl/gl_ui_pass.h"
+#include "engine/render/gl/gl_window.h"
+#include "engine/render/instance_batcher.h"
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+#include <memory>
+#include <vector>
+
+union SDL_Event;
+
+namespace eng {
+
+struct GlRendererSettings {
+    std::string fontPath = kDefaultFontPath;
+    /// Sets up Dear ImGui (SDL2 + OpenGL3 back ends) so the GUI callback can draw with it.
+    bool enableImGui = true;
+    /// Samples per pixel for the 3D views (smooth polygon edges); 0 or 1 turns it off.
+    int msaaSamples = 4;
+};
+
+/// OpenGL renderer for a GlWindow: flat-shaded low-poly meshes lit by one directional light with
+/// ambient and fog, drawn with one instanced draw call per mesh per camera; then the 2D pass and
+/// Dear ImGui.
+class GlRenderer : public Renderer {
+public:
+    /// Builds the shaders; logs and returns nullptr when they fail.
+    static std::unique_ptr<GlRenderer> create(GlWindow& window, const GlRendererSettings& settings = {});
+    ~GlRenderer() override;
+
+    MeshId registerMesh(const MeshData& mesh) override;
+    SpriteId registerSprite(const Image& image) override;
+    void render(const DrawList& list) override;
+    void present() override { m_window.swapBuffers(); }
+    bool screenshot(const std::string& pngPath) override;
+    /// Reads the frame just rendered (before present) into an image, rows from the top.
+    Image readPixels() const;
+    glm::ivec2 windowSize() const override { return m_window.windowSize(); }
+    glm::ivec2 pixelSize() const override { return m_window.pixelSize(); }
+
+    /// Passes a window event to ImGui; returns true when ImGui wants the mouse or keyboard for it.
+    bool processEvent(const SDL_Event& event);
+    bool imGuiActive() const { return m_imgui; }
+
+private:
+    explicit GlRenderer(GlWindow& window, const GlRendererSettings& settings);
+    bool init(const GlRendererSettings& settings);
+    /// Makes the multisampled target match the drawable size; false when multisampling is off.
+    bool prepareMsaaTarget(glm::ivec2 pixelSize);
+    void releaseMsaaTarget();
+
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    struct InstanceData {
+        glm::mat4 model;
+        glm::vec4 color;
+    };
+    struct Draw {
+        MeshId mesh;
+        uint32_t first;
+        uint32_t count;
+    };
+
+    GlWindow& m_window;
+    GLuint m_program = 0;
+    GLint m_uViewProj = -1, m_uView = -1, m_uLightDir = -1, m_uLightColor = -1, m_uAmbient = -1;
+    GLint m_uFogColor = -1, m_uFog = -1;
+    GLuint m_instanceBuffer = 0;
+    size_t m_instanceCapacity = 0;
+    std::vector<GpuMesh> m_meshes; // indexed by id - 1
+    std::vector<InstanceData> m_instanceData;
+    std::vector<Draw> m_draws;
+    std::vector<size_t> m_cameraDrawEnd;
+    InstanceBatcher m_batcher;
+    GlUiPass m_ui;
+    bool m_imgui = false;
+    int m_msaaSamples = 0;
+    GLuint m_msaaFbo = 0, m_msaaColor = 0, m_msaaDepth = 0;
+    glm::ivec2 m_msaaSize{0, 0};
+};
+
+} // namespace eng
