@@ -1,0 +1,168 @@
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::vector<json> lines;
+    std::string raw;
+};
+
+/// Runs build/busgame headless with a script, in a fresh data folder, and collects its JSON lines.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("busgame-app-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    RunResult run(const std::string& script, const std::string& extraArgs = "") {
+        fs::path scriptPath = dir / "script.txt";
+        std::ofstream(scriptPath) << script;
+        std::string cmd = std::string(BUSGAME_BINARY) + " --headless --data-dir " + (dir / "data").string() +
+                          " --script " + scriptPath.string() + " " + extraArgs + " 2>/dev/null";
+        RunResult r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) {
+            return r;
+        }
+        std::array<char, 4096> buf;
+        while (fgets(buf.data(), buf.size(), p)) {
+            r.raw += buf.data();
+        }
+        int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        size_t start = 0;
+        while (start < r.raw.size()) {
+            size_t end = r.raw.find('\n', start);
+            std::string line = r.raw.substr(start, end - start);
+            json j = json::parse(line, nullptr, false);
+            EXPECT_FALSE(j.is_discarded()) << "every printed line is JSON: " << line;
+            EXPECT_TRUE(j.is_object() && j.contains("type")) << line;
+            r.lines.push_back(j);
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        return r;
+    }
+    static std::vector<json> ofType(const RunResult& r, const std::string& type) {
+        std::vector<json> out;
+        for (const json& j : r.lines) {
+            if (j["type"] == type) {
+                out.push_back(j);
+            }
+        }
+        return out;
+    }
+    fs::path dir;
+};
+
+TEST_F(Program, ReachesTheMainMenuTwoSecondsAfterStart) {
+    RunResult r = run("wait 2\nscene\n");
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    auto scenes = ofType(r, "scene");
+    ASSERT_EQ(scenes.size(), 1u) << r.raw;
+    EXPECT_EQ(scenes[0]["name"], "MainMenu");
+    EXPECT_EQ(scenes[0]["index"], -1);
+}
+
+TEST_F(Program, UnknownRelayTargetEndsInTheMainMenuWithAnErrorLogged) {
+    RunResult r = run("wait 2\ncall ZorvApplication.LoadLevel NoSuchScene\nwait 0.5\nscene\n");
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    auto scenes = ofType(r, "scene");
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0]["name"], "MainMenu");
+    bool errorLogged = false;
+    for (const json& j : ofType(r, "event")) {
+        if (j["event"] == "log" && j["level"] == "error" &&
+            j["text"].get<std::string>().find("NoSuchScene") != std::string::npos) {
+            errorLogged = true;
+        }
+    }
+    EXPECT_TRUE(errorLogged) << r.raw;
+}
+
+struct BadScript {
+    const char* name;
+    const char* script;
+    const char* expect;
+};
+
+class FailingScripts : public Program, public ::testing::WithParamInterface<BadScript> {};
+
+TEST_P(FailingScripts, StopTheRunWithAnErrorLineAndANonZeroExit) {
+    RunResult r = run(GetParam().script);
+    EXPECT_EQ(r.exitCode, 3) << r.raw;
+    auto errors = ofType(r, "error");
+    ASSERT_EQ(errors.size(), 1u) << r.raw;
+    EXPECT_NE(errors[0]["text"].get<std::string>().find(GetParam().expect), std::string::npos) << r.raw;
+    EXPECT_TRUE(ofType(r, "scene").empty()) << "nothing after the failing line runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailingScripts,
+    ::testing::Values(BadScript{"UnknownCommand", "frames 2\nfly away\nscene\n", "unknown command 'fly'"},
+                      BadScript{"UnknownOperation", "call ZorvStartLoading.Fly\nscene\n", "no operation 'Fly'"},
+                      BadScript{"UnknownTarget", "call Nobody.LoadLevel x\nscene\n", "unknown operation"},
+                      BadScript{"BadWait", "wait soon\nscene\n", "wait needs a number"},
+                      BadScript{"BadArgumentCount", "call ZorvApplication.LoadLevel\nscene\n", "argument"},
+                      BadScript{"UnknownPath", "get Nowhere/Thing\nscene\n", "no object at path"},
+                      BadScript{"ExtraArgument", "scene now\nscene\n", "takes no arguments"}),
+    [](const ::testing::TestParamInfo<BadScript>& info) { return info.param.name; });
+
+TEST_F(Program, GetPrintsTheObjectAndItsComponentFields) {
+    RunResult r = run("frames 1\nget StartUp\n");
+    auto gets = ofType(r, "get");
+    ASSERT_EQ(gets.size(), 1u) << r.raw;
+    EXPECT_EQ(gets[0]["active"], true);
+    EXPECT_EQ(gets[0]["components"][0]["type"], "ZorvStartLoading");
+    EXPECT_EQ(gets[0]["components"][0]["fields"]["SceneToLoad"], "MainMenu");
+}
+
+TEST_F(Program, ADamagedPreferencesFileDoesNotStopTheGame) {
+    std::ofstream(dir / "data" / "prefs.db") << "this is not a database, just some damaged bytes........";
+    RunResult r = run("wait 2\nscene\nprefs\n");
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    ASSERT_EQ(ofType(r, "scene").size(), 1u);
+    EXPECT_EQ(ofType(r, "scene")[0]["name"], "MainMenu");
+    bool backup = false;
+    for (const auto& e : fs::directory_iterator(dir / "data")) {
+        backup |= e.path().filename().string().find("prefs.db.damaged") == 0;
+    }
+    EXPECT_TRUE(backup) << "the damaged file is kept aside";
+}
+
+TEST_F(Program, ABrokenSceneFileExitsWithAClearErrorInsteadOfCrashing) {
+    fs::path assets = dir / "assets";
+    fs::copy(BUSGAME_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+    std::ofstream(assets / "scenes" / "startup.json")
+        << R"({"format": 1, "objects": [{"name": "StartUp", "components": [{"type": "ZorvStartLoading", "SceneToLoad": 5}]}]})";
+    RunResult r = run("wait 2\nscene\n", "--assets " + assets.string());
+    EXPECT_EQ(r.exitCode, 2) << r.raw;
+    bool named = false;
+    for (const json& j : ofType(r, "event")) {
+        std::string t = j.value("text", "");
+        named |= t.find("startup.json") != std::string::npos && t.find("StartUp") != std::string::npos &&
+                 t.find("SceneToLoad") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << r.raw;
+}
+
+} // namespace

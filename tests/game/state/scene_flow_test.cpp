@@ -1,0 +1,58 @@
+#include "game/state/game_contants.h"
+#include "game/state/loading_indicator.h"
+#include "game/state/zorv_application.h"
+#include "game/support/game_fixture.h"
+
+#include "engine/services/app_services.h"
+
+using game_test::GameFixture;
+
+namespace {
+
+class SceneFlow : public GameFixture {};
+
+TEST_F(SceneFlow, StartUpOpensTheMainMenuAfterItsAnimationTime) {
+    ASSERT_TRUE(scenes->loadSceneNow(0));
+    int frames = framesUntilScene("MainMenu");
+    // The forwarder starts in the first frame (t = 1/60 s) and waits 1 s of animation + 0.2 s; the
+    // change applies at the end of the frame in which the wait ends.
+    EXPECT_EQ(frames, 73);
+    EXPECT_NEAR(engine->time().time(), 1.0 / 60.0 + 1.2, 1e-9);
+}
+
+TEST_F(SceneFlow, RelayOpensTheStoredScene) {
+    ASSERT_TRUE(scenes->loadSceneNow("MainMenu"));
+    game::ZorvApplication::LoadLevel("StartUp");
+    EXPECT_EQ(prefs.getString("ZorvSceneToLoadName"), "StartUp");
+    EXPECT_EQ(prefs.saveCount(), 0) << "the relay target is not saved by itself";
+    frames(1);
+    EXPECT_EQ(scenes->current().name, "ZorvInGameLoading");
+    frames(1);
+    EXPECT_EQ(scenes->current().name, "StartUp");
+}
+
+TEST_F(SceneFlow, RelayWithAnUnknownOrEmptyNameOpensTheMainMenu) {
+    for (const char* name : {"NoSuchScene", ""}) {
+        ASSERT_TRUE(scenes->loadSceneNow("StartUp"));
+        loaded.clear();
+        game::ZorvApplication::LoadLevel(name);
+        frames(2);
+        EXPECT_EQ(loaded, (std::vector<std::string>{"ZorvInGameLoading", "MainMenu"})) << "name '" << name << "'";
+    }
+}
+
+TEST_F(SceneFlow, OpeningTheRelayDirectlyWithNothingStoredOpensTheMainMenu) {
+    ASSERT_TRUE(scenes->loadSceneNow("ZorvInGameLoading"));
+    frames(1);
+    EXPECT_EQ(scenes->current().name, "MainMenu");
+}
+
+TEST_F(SceneFlow, LoadingIndicatorOpensItsSceneTwoSecondsPlusItsDelayAfterTheStart) {
+    ASSERT_TRUE(scenes->loadSceneNow("MainMenu"));
+    game::LoadingIndicator::StartLoadingIndicator(6, "StartUp");
+    int frames = framesUntilScene("StartUp");
+    EXPECT_NEAR(frames / 60.0, 8.0, 2.0 / 60.0);
+    EXPECT_TRUE(engine->app().activityIndicatorRunning());
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/engine_types.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/services/preferences.h"
+#include "game/game_types.h"
+#include "game/state/game_contants.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace game_test {
+
+inline eng::Registry& gameRegistry() {
+    static eng::Registry r = [] {
+        eng::Registry reg;
+        eng::registerEngineTypes(reg);
+        game::registerGameTypes(reg);
+        return reg;
+    }();
+    return r;
+}
+
+/// An engine on the game's real scenes, with in-memory preferences and a fresh process state.
+class GameFixture : public ::testing::Test {
+protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    void SetUp() override {
+        game::GameContants::resetToProcessStart();
+        eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
+        engine = std::make_unique<eng::Engine>(gameRegistry(), 7);
+        engine->setPrefs(&prefs);
+        scenes = std::make_unique<eng::SceneManager>(*engine);
+        scenes->addLoadedListener([this](const eng::SceneEntry& e) { loaded.push_back(e.name); });
+        eng::LoadError err;
+        ASSERT_TRUE(scenes->loadBuildTable(&err)) << err.text();
+    }
+    void TearDown() override {
+        engine->unloadSceneObjects();
+        scenes.reset();
+        engine.reset();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine->runFrame(kFrame);
+        }
+    }
+    /// Runs frames until the current scene is `name` or `maxFrames` have passed; returns frames run.
+    int framesUntilScene(const std::string& name, int maxFrames = 2000) {
+        int n = 0;
+        while (scenes->current().name != name && n < maxFrames) {
+            engine->runFrame(kFrame);
+            ++n;
+        }
+        return n;
+    }
+
+    eng::MemoryPreferences prefs;
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<eng::SceneManager> scenes;
+    std::vector<std::string> loaded;
+};
+
+} // namespace game_test
