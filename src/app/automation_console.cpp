@@ -222,7 +222,8 @@ std::string AutomationConsole::commandFrames(const std::vector<std::string>& arg
 }
 
 namespace {
-std::vector<eng::ArgValue> toArgs(eng::Engine& engine, const std::vector<std::string>& tokens, std::string* error) {
+std::vector<eng::ArgValue> toArgs(eng::Engine& engine, const std::vector<std::string>& tokens,
+                                  std::string* error) {
     std::vector<eng::ArgValue> out;
     for (const std::string& t : tokens) {
         eng::ArgValue a;
@@ -315,7 +316,8 @@ std::string AutomationConsole::commandGet(const std::vector<std::string>& args) 
                 }
             }
         }
-        comps.push_back({{"type", t ? t->name : std::string("?")}, {"enabled", c->enabled()}, {"fields", fields}});
+        comps.push_back(
+            {{"type", t ? t->name : std::string("?")}, {"enabled", c->enabled()}, {"fields", fields}});
     }
     printJsonLine({{"type", "get"},
                    {"path", o->path()},

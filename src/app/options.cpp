@@ -9,16 +9,19 @@ namespace app {
 std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     Options o;
     CLI::App cli{"busgame - drive a city bus through the town, stop at bus stops, pick up passengers"};
-    cli.add_flag("--headless", o.headless, "Run without a window (also the fallback when there is no display)");
+    cli.add_flag("--headless", o.headless,
+                 "Run without a window (also the fallback when there is no display)");
     cli.add_option("--script", o.script, "Run an automation script (see docs/automation.md)");
     cli.add_option("--data-dir", o.dataDir, "Folder of the saved progress and the log file");
     cli.add_option("--seed", o.seed, "Seed of the random source");
     cli.add_option("--fps", o.fps, "Frame rate of a headless run")->check(CLI::Range(1.0, 1000.0));
     cli.add_option("--screenshot", o.screenshot, "Write a PNG of the window at --at seconds, then exit");
-    cli.add_option("--at", o.screenshotAt, "Game time of the screenshot in seconds")->check(CLI::NonNegativeNumber);
+    cli.add_option("--at", o.screenshotAt, "Game time of the screenshot in seconds")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--config", o.configFile, "Edition settings (JSON)");
     cli.add_option("--assets", o.assetsDir, "Folder of the game's data files");
-    cli.add_option("--autoplay", o.autoplayLevel, "Let the autopilot drive this level (0-9)")->check(CLI::Range(0, 9));
+    cli.add_option("--autoplay", o.autoplayLevel, "Let the autopilot drive this level (0-9)")
+        ->check(CLI::Range(0, 9));
     cli.add_option("--bus", o.autoplayBus, "Bus for --autoplay (0-3)")->check(CLI::Range(0, 3));
     cli.add_flag("--validate", o.validateOnly, "Check every scene and template file, then exit");
     try {

@@ -29,7 +29,9 @@ namespace {
 
 std::atomic<bool> g_stopRequested{false};
 
-void onSignal(int) { g_stopRequested = true; }
+void onSignal(int) {
+    g_stopRequested = true;
+}
 
 eng::Registry& programRegistry() {
     static eng::Registry registry = [] {
@@ -108,7 +110,8 @@ bool Program::setUp() {
     }
     if (!m_options.script.empty()) {
         m_logListener = eng::Log::addListener([](eng::LogLevel level, std::string_view text) {
-            printJsonLine({{"type", "event"}, {"event", "log"}, {"level", eng::logLevelName(level)}, {"text", text}});
+            printJsonLine(
+                {{"type", "event"}, {"event", "log"}, {"level", eng::logLevelName(level)}, {"text", text}});
         });
     }
     eng::Assets::setDirectories(m_options.assetsDir.empty() ? BUSGAME_ASSETS_DIR : m_options.assetsDir,

@@ -4,6 +4,8 @@
 
 namespace eng {
 
-void registerEngineTypes(Registry& registry) { (void)registry; }
+void registerEngineTypes(Registry& registry) {
+    (void)registry;
+}
 
 } // namespace eng

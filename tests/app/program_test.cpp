@@ -23,9 +23,8 @@ struct RunResult {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("busgame-app-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("busgame-app-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
     }
@@ -119,7 +118,8 @@ TEST_P(FailingScripts, StopTheRunWithAnErrorLineAndANonZeroExit) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingScripts,
     ::testing::Values(BadScript{"UnknownCommand", "frames 2\nfly away\nscene\n", "unknown command 'fly'"},
-                      BadScript{"UnknownOperation", "call ZorvStartLoading.Fly\nscene\n", "no operation 'Fly'"},
+                      BadScript{"UnknownOperation", "call ZorvStartLoading.Fly\nscene\n",
+                                "no operation 'Fly'"},
                       BadScript{"UnknownTarget", "call Nobody.LoadLevel x\nscene\n", "unknown operation"},
                       BadScript{"BadWait", "wait soon\nscene\n", "wait needs a number"},
                       BadScript{"BadArgumentCount", "call ZorvApplication.LoadLevel\nscene\n", "argument"},

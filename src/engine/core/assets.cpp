@@ -21,8 +21,12 @@ void Assets::setDirectories(std::string assetsDir, std::string generatedDir) {
     generatedDirRef() = std::move(generatedDir);
 }
 
-const std::string& Assets::assetsDir() { return assetsDirRef(); }
-const std::string& Assets::generatedDir() { return generatedDirRef(); }
+const std::string& Assets::assetsDir() {
+    return assetsDirRef();
+}
+const std::string& Assets::generatedDir() {
+    return generatedDirRef();
+}
 
 std::optional<std::string> Assets::find(const std::string& relative) {
     namespace fs = std::filesystem;

@@ -22,9 +22,15 @@ void Component::setEnabled(bool enabled) {
     m_object->engine().componentStateChanged(*this);
 }
 
-RoutineId Component::startRoutine(Routine routine) { return engine().startRoutine(*this, std::move(routine)); }
-void Component::stopRoutine(RoutineId id) { engine().stopRoutine(id); }
-void Component::stopAllRoutines() { engine().stopRoutines(*this); }
+RoutineId Component::startRoutine(Routine routine) {
+    return engine().startRoutine(*this, std::move(routine));
+}
+void Component::stopRoutine(RoutineId id) {
+    engine().stopRoutine(id);
+}
+void Component::stopAllRoutines() {
+    engine().stopRoutines(*this);
+}
 
 namespace {
 Routine invokeLater(Component* self, std::string operation, double delaySeconds) {

@@ -68,8 +68,12 @@ Engine::~Engine() {
     }
 }
 
-void Engine::setPrefs(Preferences* prefs) { m_prefs = prefs ? prefs : m_ownPrefs.get(); }
-void Engine::setApp(AppServices* app) { m_app = app ? app : m_ownApp.get(); }
+void Engine::setPrefs(Preferences* prefs) {
+    m_prefs = prefs ? prefs : m_ownPrefs.get();
+}
+void Engine::setApp(AppServices* app) {
+    m_app = app ? app : m_ownApp.get();
+}
 
 namespace {
 const Json* configAt(const Json& root, const std::string& path) {
@@ -249,9 +253,10 @@ void Engine::unloadSceneObjects() {
             destroyImmediate(r);
         }
     }
-    m_pendingObjectDestroys.erase(std::remove_if(m_pendingObjectDestroys.begin(), m_pendingObjectDestroys.end(),
-                                                 [this](GameObject* o) { return !m_handles.get(o->m_handle); }),
-                                  m_pendingObjectDestroys.end());
+    m_pendingObjectDestroys.erase(
+        std::remove_if(m_pendingObjectDestroys.begin(), m_pendingObjectDestroys.end(),
+                       [this](GameObject* o) { return !m_handles.get(o->m_handle); }),
+        m_pendingObjectDestroys.end());
 }
 
 void Engine::notifySceneLoaded() {
@@ -365,7 +370,7 @@ void Engine::componentStateChanged(Component& c) {
 
 void Engine::addToLists(Component& c) {
     static constexpr uint32_t kBits[kListCount] = {kHookUpdate, kHookLateUpdate, kHookPhysicsStep,
-                                                    kHookGui,    kHookAppPause,   kHookAppFocus};
+                                                   kHookGui,    kHookAppPause,   kHookAppFocus};
     for (int i = 0; i < kListCount; ++i) {
         if ((c.m_hooks & kBits[i]) && c.m_listIndex[i] < 0) {
             c.m_listIndex[i] = static_cast<int>(m_lists[i].size());
@@ -633,7 +638,8 @@ void Engine::processDestroys() {
         removeFromLists(*c);
         m_handles.remove(c->m_handle);
         auto& comps = c->m_object->m_components;
-        comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
+        comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }),
+                    comps.end());
     }
     m_pendingComponentDestroys.clear();
     std::vector<GameObject*> objects;

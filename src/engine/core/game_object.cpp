@@ -108,7 +108,9 @@ void GameObject::onParentChanged() {
     refreshActiveInHierarchy();
 }
 
-bool GameObject::componentDestroyed(const Component* c) { return c->m_destroyPending; }
+bool GameObject::componentDestroyed(const Component* c) {
+    return c->m_destroyPending;
+}
 
 Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type, uint32_t hooks) {
     Component* raw = c.get();

@@ -112,7 +112,9 @@ const TypeInfo* Registry::typeOf(const Component& c) const {
     return it == m_byType.end() ? nullptr : it->second;
 }
 
-void Registry::addStatic(StaticOpInfo op) { m_statics.push_back(std::move(op)); }
+void Registry::addStatic(StaticOpInfo op) {
+    m_statics.push_back(std::move(op));
+}
 
 const StaticOpInfo* Registry::findStatic(std::string_view className, std::string_view name) const {
     for (const StaticOpInfo& s : m_statics) {

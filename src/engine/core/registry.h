@@ -455,7 +455,8 @@ public:
     template <typename F>
     TypeBuilder& field(const std::string& n, F T::*member) {
         m_info.fields.push_back(FieldInfo{
-            n, [member](const Component& c) { return FieldCodec<F>::toJson(static_cast<const T&>(c).*member); },
+            n,
+            [member](const Component& c) { return FieldCodec<F>::toJson(static_cast<const T&>(c).*member); },
             [member](Component& c, const Json& j, LoadContext& ctx) {
                 FieldCodec<F>::fromJson(j, static_cast<T&>(c).*member, ctx);
             }});
@@ -464,37 +465,38 @@ public:
     /// A field read and written through accessors.
     template <typename F>
     TypeBuilder& property(const std::string& n, F (T::*getter)() const, void (T::*setter)(F)) {
-        m_info.fields.push_back(FieldInfo{
-            n, [getter](const Component& c) { return FieldCodec<F>::toJson((static_cast<const T&>(c).*getter)()); },
-            [setter](Component& c, const Json& j, LoadContext& ctx) {
-                F v{};
-                FieldCodec<F>::fromJson(j, v, ctx);
-                (static_cast<T&>(c).*setter)(v);
-            }});
+        m_info.fields.push_back(FieldInfo{n,
+                                          [getter](const Component& c) {
+                                              return FieldCodec<F>::toJson(
+                                                  (static_cast<const T&>(c).*getter)());
+                                          },
+                                          [setter](Component& c, const Json& j, LoadContext& ctx) {
+                                              F v{};
+                                              FieldCodec<F>::fromJson(j, v, ctx);
+                                              (static_cast<T&>(c).*setter)(v);
+                                          }});
         return *this;
     }
     template <typename R, typename... A>
     TypeBuilder& op(const std::string& n, R (T::*fn)(A...)) {
-        m_info.ops.push_back(OpInfo{n, {paramKindOf<A>()...}, [fn](Component& c, std::span<const ArgValue> args) {
-                                        T& self = static_cast<T&>(c);
-                                        return detail::invokeWithArgs<R, A...>(
-                                            [&](auto&&... a) -> R {
-                                                return (self.*fn)(std::forward<decltype(a)>(a)...);
-                                            },
-                                            args, std::index_sequence_for<A...>{});
-                                    }});
+        m_info.ops.push_back(
+            OpInfo{n, {paramKindOf<A>()...}, [fn](Component& c, std::span<const ArgValue> args) {
+                       T& self = static_cast<T&>(c);
+                       return detail::invokeWithArgs<R, A...>(
+                           [&](auto&&... a) -> R { return (self.*fn)(std::forward<decltype(a)>(a)...); },
+                           args, std::index_sequence_for<A...>{});
+                   }});
         return *this;
     }
     template <typename R, typename... A>
     TypeBuilder& op(const std::string& n, R (T::*fn)(A...) const) {
-        m_info.ops.push_back(OpInfo{n, {paramKindOf<A>()...}, [fn](Component& c, std::span<const ArgValue> args) {
-                                        const T& self = static_cast<const T&>(c);
-                                        return detail::invokeWithArgs<R, A...>(
-                                            [&](auto&&... a) -> R {
-                                                return (self.*fn)(std::forward<decltype(a)>(a)...);
-                                            },
-                                            args, std::index_sequence_for<A...>{});
-                                    }});
+        m_info.ops.push_back(
+            OpInfo{n, {paramKindOf<A>()...}, [fn](Component& c, std::span<const ArgValue> args) {
+                       const T& self = static_cast<const T&>(c);
+                       return detail::invokeWithArgs<R, A...>(
+                           [&](auto&&... a) -> R { return (self.*fn)(std::forward<decltype(a)>(a)...); },
+                           args, std::index_sequence_for<A...>{});
+                   }});
         return *this;
     }
 
@@ -507,8 +509,8 @@ template <typename R, typename... A>
 void Registry::addStatic(const std::string& className, const std::string& name, R (*fn)(A...)) {
     addStatic(StaticOpInfo{className, name, {paramKindOf<A>()...}, [fn](std::span<const ArgValue> args) {
                                return detail::invokeWithArgs<R, A...>(
-                                   [&](auto&&... a) -> R { return fn(std::forward<decltype(a)>(a)...); }, args,
-                                   std::index_sequence_for<A...>{});
+                                   [&](auto&&... a) -> R { return fn(std::forward<decltype(a)>(a)...); },
+                                   args, std::index_sequence_for<A...>{});
                            }});
 }
 

@@ -109,11 +109,17 @@ struct WaitAwaiter {
 inline detail::WaitAwaiter wait(double seconds, Clock clock = Clock::Game) {
     return {RoutineState::Wait::Seconds, seconds, clock, {}};
 }
-inline detail::WaitAwaiter waitUnscaled(double seconds) { return wait(seconds, Clock::Unscaled); }
+inline detail::WaitAwaiter waitUnscaled(double seconds) {
+    return wait(seconds, Clock::Unscaled);
+}
 /// Resumes in the next frame's routine phase.
-inline detail::WaitAwaiter nextFrame() { return {RoutineState::Wait::NextFrame, 0, Clock::Game, {}}; }
+inline detail::WaitAwaiter nextFrame() {
+    return {RoutineState::Wait::NextFrame, 0, Clock::Game, {}};
+}
 /// Resumes at the end of the current frame, after rendering.
-inline detail::WaitAwaiter endOfFrame() { return {RoutineState::Wait::EndOfFrame, 0, Clock::Game, {}}; }
+inline detail::WaitAwaiter endOfFrame() {
+    return {RoutineState::Wait::EndOfFrame, 0, Clock::Game, {}};
+}
 /// Resumes in the first routine phase (from the next frame on) in which predicate() is true.
 inline detail::WaitAwaiter until(std::function<bool()> predicate) {
     return {RoutineState::Wait::Until, 0, Clock::Game, std::move(predicate)};

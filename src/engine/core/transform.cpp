@@ -79,8 +79,12 @@ void Transform::setLocalScale(const glm::vec3& s) {
     }
 }
 
-glm::vec3 Transform::localEulerAngles() const { return quatToEuler(m_localRotation); }
-void Transform::setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(eulerToQuat(degrees)); }
+glm::vec3 Transform::localEulerAngles() const {
+    return quatToEuler(m_localRotation);
+}
+void Transform::setLocalEulerAngles(const glm::vec3& degrees) {
+    setLocalRotation(eulerToQuat(degrees));
+}
 
 const glm::mat4& Transform::localToWorld() const {
     if (m_dirty) {
@@ -92,7 +96,9 @@ const glm::mat4& Transform::localToWorld() const {
     return m_world;
 }
 
-glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
+glm::vec3 Transform::position() const {
+    return glm::vec3(localToWorld()[3]);
+}
 
 void Transform::setPosition(const glm::vec3& p) {
     if (m_parent) {
@@ -114,8 +120,12 @@ void Transform::setRotation(const glm::quat& q) {
     }
 }
 
-glm::vec3 Transform::eulerAngles() const { return quatToEuler(rotation()); }
-void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(eulerToQuat(degrees)); }
+glm::vec3 Transform::eulerAngles() const {
+    return quatToEuler(rotation());
+}
+void Transform::setEulerAngles(const glm::vec3& degrees) {
+    setRotation(eulerToQuat(degrees));
+}
 
 void Transform::translate(const glm::vec3& delta, Space space) {
     if (space == Space::Self) {

@@ -23,9 +23,11 @@ struct LoadFailure : std::exception {
     throw LoadFailure(LoadError{file, path, field, message});
 }
 
-const std::set<std::string> kObjectKeys = {"name",       "tag",      "active",   "position", "rotation", "scale",
-                                           "components", "children", "template", "overrides", "comment"};
-const std::set<std::string> kOverrideKeys = {"active", "position", "rotation", "scale", "tag", "components", "name"};
+const std::set<std::string> kObjectKeys = {"name",     "tag",       "active",     "position",
+                                           "rotation", "scale",     "components", "children",
+                                           "template", "overrides", "comment"};
+const std::set<std::string> kOverrideKeys = {"active", "position",   "rotation", "scale",
+                                             "tag",    "components", "name"};
 
 glm::vec3 readVec3(const Json& j, const std::string& file, const std::string& path, const std::string& key) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
@@ -55,7 +57,7 @@ std::string LoadError::text() const {
 struct SceneLoader::BuildContext : LoadContext {
     SceneLoader& loader;
     std::string file;
-    std::vector<GameObject*> roots;  // roots of a scene document
+    std::vector<GameObject*> roots; // roots of a scene document
     GameObject* templateRoot = nullptr;
     struct Pending {
         const Json* list;
@@ -154,7 +156,8 @@ const Json* SceneLoader::templateDocument(const std::string& name, LoadError* er
     return doc.get();
 }
 
-void SceneLoader::applyObjectFields(const Json& spec, GameObject& o, BuildContext& ctx, const std::string& path) {
+void SceneLoader::applyObjectFields(const Json& spec, GameObject& o, BuildContext& ctx,
+                                    const std::string& path) {
     if (spec.contains("tag")) {
         if (!spec["tag"].is_string()) {
             fail(ctx.file, path, "tag", "expected a text");
@@ -187,12 +190,14 @@ void SceneLoader::applyComponents(const Json& list, GameObject& o, BuildContext&
     for (size_t i = 0; i < list.size(); ++i) {
         const Json& c = list[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-            fail(ctx.file, path, "components[" + std::to_string(i) + "]", "a component needs a \"type\" text");
+            fail(ctx.file, path, "components[" + std::to_string(i) + "]",
+                 "a component needs a \"type\" text");
         }
         std::string typeName = c["type"].get<std::string>();
         const TypeInfo* type = m_engine.registry().find(typeName);
         if (!type) {
-            fail(ctx.file, path, "components[" + std::to_string(i) + "]", "unknown component '" + typeName + "'");
+            fail(ctx.file, path, "components[" + std::to_string(i) + "]",
+                 "unknown component '" + typeName + "'");
         }
         if (create) {
             Component* comp = o.addComponent(*type);
@@ -324,7 +329,8 @@ GameObject* SceneLoader::buildTemplateInstance(const std::string& templateName, 
     return root;
 }
 
-void SceneLoader::applyOverrides(const Json& overrides, GameObject& root, BuildContext& ctx, const std::string& path) {
+void SceneLoader::applyOverrides(const Json& overrides, GameObject& root, BuildContext& ctx,
+                                 const std::string& path) {
     if (!overrides.is_object()) {
         fail(ctx.file, path, "overrides", "expected an object of paths");
     }
@@ -390,12 +396,12 @@ void SceneLoader::applyOverrides(const Json& overrides, GameObject& root, BuildC
 }
 
 std::optional<std::vector<GameObject*>> SceneLoader::loadScene(const Json& doc, const std::string& file,
-                                                              LoadError* error) {
+                                                               LoadError* error) {
     return buildScene(doc, file, error, true);
 }
 
 std::optional<std::vector<GameObject*>> SceneLoader::buildScene(const Json& doc, const std::string& file,
-                                                               LoadError* error, bool live) {
+                                                                LoadError* error, bool live) {
     BuildContext ctx(*this, file);
     auto cleanup = [&] {
         std::vector<GameObject*> roots = ctx.roots;

@@ -33,12 +33,13 @@ public:
 
     /// Builds the objects of a scene document as roots and makes them live. Returns the roots, or
     /// the first error (then nothing was created).
-    std::optional<std::vector<GameObject*>> loadScene(const Json& doc, const std::string& file, LoadError* error);
+    std::optional<std::vector<GameObject*>> loadScene(const Json& doc, const std::string& file,
+                                                      LoadError* error);
     /// Checks a scene document without keeping anything.
     bool validateScene(const Json& doc, const std::string& file, LoadError* error);
     /// Creates a live copy of a template at a position and rotation, under parent (or as a root).
-    GameObject* instantiate(const std::string& templateName, const glm::vec3& position, const glm::quat& rotation,
-                            GameObject* parent, LoadError* error);
+    GameObject* instantiate(const std::string& templateName, const glm::vec3& position,
+                            const glm::quat& rotation, GameObject* parent, LoadError* error);
     bool validateTemplate(const std::string& templateName, LoadError* error);
     bool templateExists(const std::string& name);
 
@@ -50,12 +51,12 @@ public:
     struct BuildContext;
 
 private:
-    std::optional<std::vector<GameObject*>> buildScene(const Json& doc, const std::string& file, LoadError* error,
-                                                       bool live);
+    std::optional<std::vector<GameObject*>> buildScene(const Json& doc, const std::string& file,
+                                                       LoadError* error, bool live);
     void applyPending(BuildContext& ctx);
     GameObject* buildObject(const Json& spec, GameObject* parent, BuildContext& ctx, const std::string& path);
-    GameObject* buildTemplateInstance(const std::string& templateName, GameObject* parent, BuildContext& outer,
-                                      const std::string& path);
+    GameObject* buildTemplateInstance(const std::string& templateName, GameObject* parent,
+                                      BuildContext& outer, const std::string& path);
     void applyObjectFields(const Json& spec, GameObject& o, BuildContext& ctx, const std::string& path);
     void applyComponents(const Json& list, GameObject& o, BuildContext& ctx, const std::string& path,
                          bool create);

@@ -4,7 +4,13 @@
 
 namespace eng {
 
-enum class ScreenOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };
+enum class ScreenOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4
+};
 
 /// Application and device services the game may ask for. The base class works everywhere (it logs
 /// and records what was asked); the windowed program overrides what the desktop can really do.
@@ -29,7 +35,8 @@ public:
         m_screenHeight = h;
     }
     virtual ScreenOrientation orientation() const {
-        return m_screenWidth >= m_screenHeight ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+        return m_screenWidth >= m_screenHeight ? ScreenOrientation::LandscapeLeft
+                                               : ScreenOrientation::Portrait;
     }
     virtual void setActivityIndicatorStyle(int style) { m_spinnerStyle = style; }
     virtual void startActivityIndicator() { m_spinnerRunning = true; }

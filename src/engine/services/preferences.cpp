@@ -24,10 +24,18 @@ std::string MemoryPreferences::getString(const std::string& key, const std::stri
     return defaultValue;
 }
 
-void MemoryPreferences::setInt(const std::string& key, int value) { m_values[key] = value; }
-void MemoryPreferences::setString(const std::string& key, const std::string& value) { m_values[key] = value; }
-bool MemoryPreferences::hasKey(const std::string& key) const { return m_values.count(key) != 0; }
-void MemoryPreferences::deleteKey(const std::string& key) { m_values.erase(key); }
+void MemoryPreferences::setInt(const std::string& key, int value) {
+    m_values[key] = value;
+}
+void MemoryPreferences::setString(const std::string& key, const std::string& value) {
+    m_values[key] = value;
+}
+bool MemoryPreferences::hasKey(const std::string& key) const {
+    return m_values.count(key) != 0;
+}
+void MemoryPreferences::deleteKey(const std::string& key) {
+    m_values.erase(key);
+}
 
 bool MemoryPreferences::save() {
     ++m_saveCount;

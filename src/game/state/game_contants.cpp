@@ -15,7 +15,8 @@ int GameContants::currentGameState = 1;
 int GameContants::coinsInHand = 0;
 int GameContants::vehicleControls = 0;
 int GameContants::UnlockedLevel = 0;
-std::array<bool, GameContants::kVehicleCount> GameContants::UnlockedVehiclesStatus = {true, false, false, false};
+std::array<bool, GameContants::kVehicleCount> GameContants::UnlockedVehiclesStatus = {true, false, false,
+                                                                                      false};
 
 const std::array<std::string, GameContants::kLevelCount> GameContants::objectivesText = {
     "Drive A Test Drive And Park The Bus At Next Bus Stop",
@@ -30,8 +31,8 @@ const std::array<std::string, GameContants::kLevelCount> GameContants::objective
     "Pick Passengers And Drop Them To Their Destinations",
 };
 
-const std::array<std::string, GameContants::kVehicleCount> GameContants::vehiclePrices = {"0", "2,000", "2,500",
-                                                                                          "3,000"};
+const std::array<std::string, GameContants::kVehicleCount> GameContants::vehiclePrices = {"0", "2,000",
+                                                                                          "2,500", "3,000"};
 
 std::string prefKeyName(PlayPrefNames name) {
     switch (static_cast<int>(name)) {

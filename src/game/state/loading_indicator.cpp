@@ -18,7 +18,9 @@ void LoadingIndicator::StartLoadingIndicator(int RequiredLoadingDelay, std::stri
     indicator->Calling();
 }
 
-void LoadingIndicator::Calling() { invoke("Run", 2); }
+void LoadingIndicator::Calling() {
+    invoke("Run", 2);
+}
 
 void LoadingIndicator::Run() {
     startRoutine(Load());

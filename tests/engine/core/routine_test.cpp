@@ -75,7 +75,8 @@ TEST_F(Routines, WaitSecondsCountsGameTimeAndZeroMeansNextFrame) {
     host->startRoutine(waitSeconds(engine, 0.1, "tenth"));
     runFrames(engine, 10);
     // 0.1 s at 60 fps: 6 frames (0.1000...) later.
-    EXPECT_EQ(g_log, (std::vector<std::string>{"zero.begin@1", "tenth.begin@1", "zero.end@2", "tenth.end@7"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"zero.begin@1", "tenth.begin@1", "zero.end@2", "tenth.end@7"}));
 }
 
 TEST_F(Routines, GameClockStopsWithTimeScaleUnscaledDoesNot) {
@@ -105,7 +106,8 @@ TEST_F(Routines, NextFrameUntilAndEndOfFrame) {
     obj->addComponent<Late>()->order = &order;
     host->startRoutine(endOfFrameRoutine(engine, order));
     engine.runFrame(kFrame);
-    EXPECT_EQ(order, (std::vector<std::string>{"late", "eof@1"})) << "end of frame comes after the after-frame hooks";
+    EXPECT_EQ(order, (std::vector<std::string>{"late", "eof@1"}))
+        << "end of frame comes after the after-frame hooks";
     runFrames(engine, 2);
     EXPECT_EQ(g_log, (std::vector<std::string>{"f@1", "f@2", "f@3"}));
     flag = true;
@@ -116,7 +118,8 @@ TEST_F(Routines, NextFrameUntilAndEndOfFrame) {
 TEST_F(Routines, AwaitingAnotherRoutineRunsItToItsEnd) {
     host->startRoutine(parent(engine));
     runFrames(engine, 4);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"parent.begin", "child@1", "parent.after@1", "child@2", "parent.end"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"parent.begin", "child@1", "parent.after@1", "child@2",
+                                               "parent.end"}));
     EXPECT_EQ(engine.routineCount(), 0u);
 }
 

@@ -27,9 +27,7 @@ protected:
             "children": [{"name": "Left"}, {"name": "Right", "components": [{"type": "Recorder", "label": "right"}]}]}})");
     }
     void TearDown() override { fs::remove_all(dir); }
-    void write(const std::string& rel, const std::string& text) {
-        std::ofstream(dir / rel) << text;
-    }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
     fs::path dir;
     Engine engine{testRegistry()};
     SceneManager scenes{engine};
@@ -66,13 +64,15 @@ TEST_F(SceneFiles, BuildsObjectsFieldsReferencesAndTemplateCopies) {
     EXPECT_EQ(engine.findByPath("P")->getComponent<Recorder>()->other.get(), right)
         << "a template's own references resolve inside the copy";
     // Inactive B is not created yet; the two template recorders are.
-    EXPECT_EQ(journal(), (std::vector<std::string>{"pair.created", "pair.enabled", "right.created", "right.enabled"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"pair.created", "pair.enabled", "right.created", "right.enabled"}));
 }
 
 TEST_F(SceneFiles, RuntimeCopyOfATemplateStartsItsLifecycleAtOnce) {
     GameObject* copy = scenes.instantiate("pair", {1, 2, 3}, Transform::eulerToQuat({0, 180, 0}));
     ASSERT_TRUE(copy);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"pair.created", "pair.enabled", "right.created", "right.enabled"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"pair.created", "pair.enabled", "right.created", "right.enabled"}));
     EXPECT_EQ(copy->transform().position(), glm::vec3(1, 2, 3));
     engine.runFrame(kFrame);
     EXPECT_EQ(journal()[4], "pair.start");
@@ -101,7 +101,8 @@ TEST_P(BadSceneFiles, AreRejectedWithFileObjectAndFieldAndLeaveNothingBehind) {
     EXPECT_FALSE(roots);
     EXPECT_EQ(engine.objectCount(), before) << "a failed file leaves no objects";
     EXPECT_TRUE(journal().empty()) << "no hook of a failed file runs";
-    EXPECT_EQ(err.file.find("bad.json") != std::string::npos || err.file.find("templates") != std::string::npos,
+    EXPECT_EQ(err.file.find("bad.json") != std::string::npos ||
+                  err.file.find("templates") != std::string::npos,
               true)
         << err.text();
     EXPECT_EQ(err.objectPath, c.expectPath) << err.text();
@@ -114,44 +115,56 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadSceneFiles,
     ::testing::Values(
         BadFile{"NoFormat", R"({"objects": []})", "", "format", "expected \"format\""},
-        BadFile{"UnknownComponent", R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
-                "A", "components[0]", "unknown component 'Nope'"},
+        BadFile{"UnknownComponent",
+                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A",
+                "components[0]", "unknown component 'Nope'"},
         BadFile{"UnknownField",
                 R"({"format": 1, "objects": [{"name": "A", "children": [{"name": "B",
                     "components": [{"type": "Recorder", "colour": 3}]}]}]})",
                 "A/B", "Recorder.colour", "unknown field"},
-        BadFile{"WrongType", R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": "x"}]}]})",
-                "A", "Recorder.counter", "expected a whole number"},
-        BadFile{"WrongTypeInList",
-                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "list": ["A", 5]}]}]})",
-                "A", "Holder.list", "[1]: expected an object path"},
-        BadFile{"DanglingReference",
-                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "other": "A/Missing"}]}]})",
-                "A", "Recorder.other", "no object at path 'A/Missing'"},
-        BadFile{"ReferenceWithoutTheComponent",
-                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "recorder": "A"}]}]})",
-                "A", "Holder.recorder", "has no component"},
-        BadFile{"MissingTemplate", R"({"format": 1, "objects": [{"name": "A", "template": "ghost"}]})", "A", "template",
-                "missing template 'ghost'"},
-        BadFile{"MissingTemplateInField",
-                R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "prefab": "ghost"}]}]})",
-                "A", "Holder.prefab", "missing template 'ghost'"},
-        BadFile{"UnknownKey", R"({"format": 1, "objects": [{"name": "A", "postion": [0, 0, 0]}]})", "A", "postion",
-                "unknown key"},
-        BadFile{"BadVector", R"({"format": 1, "objects": [{"name": "A", "position": [0, 0]}]})", "A", "position",
-                "3 numbers"},
-        BadFile{"OverrideOfMissingObject",
-                R"({"format": 1, "objects": [{"name": "P", "template": "pair", "overrides": {"Nope": {"active": false}}}]})",
-                "P", "overrides.Nope", "no object at this path"},
-        BadFile{"BadColour", R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "tint": "#GG0000"}]}]})",
-                "A", "Holder.tint", "colour"}),
+        BadFile{
+            "WrongType",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": "x"}]}]})",
+            "A", "Recorder.counter", "expected a whole number"},
+        BadFile{
+            "WrongTypeInList",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "list": ["A", 5]}]}]})",
+            "A", "Holder.list", "[1]: expected an object path"},
+        BadFile{
+            "DanglingReference",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "other": "A/Missing"}]}]})",
+            "A", "Recorder.other", "no object at path 'A/Missing'"},
+        BadFile{
+            "ReferenceWithoutTheComponent",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "recorder": "A"}]}]})",
+            "A", "Holder.recorder", "has no component"},
+        BadFile{"MissingTemplate", R"({"format": 1, "objects": [{"name": "A", "template": "ghost"}]})", "A",
+                "template", "missing template 'ghost'"},
+        BadFile{
+            "MissingTemplateInField",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "prefab": "ghost"}]}]})",
+            "A", "Holder.prefab", "missing template 'ghost'"},
+        BadFile{"UnknownKey", R"({"format": 1, "objects": [{"name": "A", "postion": [0, 0, 0]}]})", "A",
+                "postion", "unknown key"},
+        BadFile{"BadVector", R"({"format": 1, "objects": [{"name": "A", "position": [0, 0]}]})", "A",
+                "position", "3 numbers"},
+        BadFile{
+            "OverrideOfMissingObject",
+            R"({"format": 1, "objects": [{"name": "P", "template": "pair", "overrides": {"Nope": {"active": false}}}]})",
+            "P", "overrides.Nope", "no object at this path"},
+        BadFile{
+            "BadColour",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "tint": "#GG0000"}]}]})",
+            "A", "Holder.tint", "colour"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
 
 TEST_F(SceneFiles, ABrokenTemplateNamesTheTemplateFile) {
-    write("templates/broken.json", R"({"format": 1, "root": {"name": "X", "components": [{"type": "Recorder", "counter": 1.5}]}})");
+    write("templates/broken.json",
+          R"({"format": 1, "root": {"name": "X", "components": [{"type": "Recorder", "counter": 1.5}]}})");
     LoadError err;
-    auto roots = scenes.loader().loadScene(Json::parse(R"({"format": 1, "objects": [{"name": "A", "template": "broken"}]})"),
-                                           "scene.json", &err);
+    auto roots = scenes.loader().loadScene(
+        Json::parse(R"({"format": 1, "objects": [{"name": "A", "template": "broken"}]})"), "scene.json",
+        &err);
     EXPECT_FALSE(roots);
     EXPECT_NE(err.file.find("broken.json"), std::string::npos) << err.text();
     EXPECT_EQ(err.field, "Recorder.counter");
@@ -159,7 +172,8 @@ TEST_F(SceneFiles, ABrokenTemplateNamesTheTemplateFile) {
 }
 
 TEST_F(SceneFiles, ATemplateThatContainsItselfIsAnError) {
-    write("templates/loop.json", R"({"format": 1, "root": {"name": "L", "children": [{"template": "loop"}]}})");
+    write("templates/loop.json",
+          R"({"format": 1, "root": {"name": "L", "children": [{"template": "loop"}]}})");
     LoadError err;
     EXPECT_FALSE(scenes.loader().validateTemplate("loop", &err));
     EXPECT_NE(err.message.find("contains itself"), std::string::npos) << err.text();
@@ -183,21 +197,27 @@ TEST_P(BadBuildTables, AreRejected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadBuildTables,
-    ::testing::Values(BadTable{"DuplicateIndex",
-                               R"({"format": 1, "scenes": [{"index": 0, "name": "A", "file": "a.json"},
+    ::testing::Values(
+        BadTable{"DuplicateIndex",
+                 R"({"format": 1, "scenes": [{"index": 0, "name": "A", "file": "a.json"},
                                    {"index": 0, "name": "B", "file": "a.json"}]})",
-                               "duplicate build index 0"},
-                      BadTable{"MissingFile", R"({"format": 1, "scenes": [{"index": 0, "name": "A", "file": "zz.json"}]})",
-                               "missing scene file"},
-                      BadTable{"NotJson", R"({"format": 1, "scenes": [)", "not valid JSON"},
-                      BadTable{"DuplicateName",
-                               R"({"format": 1, "scenes": [{"name": "A", "file": "a.json"}, {"name": "A", "file": "a.json"}]})",
-                               "duplicate scene name"}),
+                 "duplicate build index 0"},
+        BadTable{"MissingFile", R"({"format": 1, "scenes": [{"index": 0, "name": "A", "file": "zz.json"}]})",
+                 "missing scene file"},
+        BadTable{"NotJson", R"({"format": 1, "scenes": [)", "not valid JSON"},
+        BadTable{
+            "DuplicateName",
+            R"({"format": 1, "scenes": [{"name": "A", "file": "a.json"}, {"name": "A", "file": "a.json"}]})",
+            "duplicate scene name"}),
     [](const ::testing::TestParamInfo<BadTable>& info) { return info.param.name; });
 
 TEST_F(SceneFiles, RequestedLoadTakesEffectAfterTheFrameAndUnloadsTheOldScene) {
-    write("scenes/one.json", R"({"format": 1, "objects": [{"name": "One", "components": [{"type": "Recorder", "label": "one"}]}]})");
-    write("scenes/two.json", R"({"format": 1, "objects": [{"name": "Two", "components": [{"type": "Recorder", "label": "two"}]}]})");
+    write(
+        "scenes/one.json",
+        R"({"format": 1, "objects": [{"name": "One", "components": [{"type": "Recorder", "label": "one"}]}]})");
+    write(
+        "scenes/two.json",
+        R"({"format": 1, "objects": [{"name": "Two", "components": [{"type": "Recorder", "label": "two"}]}]})");
     write("scenes/build.json", R"({"format": 1, "scenes": [{"index": 0, "name": "One", "file": "one.json"},
                                                         {"name": "Two", "file": "two.json"}]})");
     LoadError err;
@@ -215,8 +235,8 @@ TEST_F(SceneFiles, RequestedLoadTakesEffectAfterTheFrameAndUnloadsTheOldScene) {
     EXPECT_TRUE(engine.findByPath("Keeper")) << "persistent objects survive";
     EXPECT_EQ(scenes.current().name, "Two");
     EXPECT_EQ(scenes.current().index, -1);
-    std::vector<std::string> expected = {"one.update", "one.late", "one.disabled", "one.destroyed", "two.created",
-                                         "two.enabled"};
+    std::vector<std::string> expected = {"one.update",    "one.late",    "one.disabled",
+                                         "one.destroyed", "two.created", "two.enabled"};
     journal().erase(std::remove(journal().begin(), journal().end(), "one.physics"), journal().end());
     EXPECT_EQ(journal(), expected);
 }

@@ -74,7 +74,8 @@ TEST(GameState, StartsAsANewProcessDoes) {
     EXPECT_EQ(GameContants::currentGameState, 1);
     EXPECT_FALSE(GameContants::Timer);
     EXPECT_EQ(GameContants::objectivesText[0], "Drive A Test Drive And Park The Bus At Next Bus Stop");
-    EXPECT_EQ(GameContants::objectivesText[5], "Carry Different Passengers On Diffrent Bus Stops And Drop Them");
+    EXPECT_EQ(GameContants::objectivesText[5],
+              "Carry Different Passengers On Diffrent Bus Stops And Drop Them");
 }
 
 TEST(GameState, PricesParseWithoutTheirThousandsCommas) {

@@ -37,7 +37,8 @@ TEST_F(SceneFlow, RelayWithAnUnknownOrEmptyNameOpensTheMainMenu) {
         loaded.clear();
         game::ZorvApplication::LoadLevel(name);
         frames(2);
-        EXPECT_EQ(loaded, (std::vector<std::string>{"ZorvInGameLoading", "MainMenu"})) << "name '" << name << "'";
+        EXPECT_EQ(loaded, (std::vector<std::string>{"ZorvInGameLoading", "MainMenu"}))
+            << "name '" << name << "'";
     }
 }
 

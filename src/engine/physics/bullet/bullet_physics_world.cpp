@@ -4,6 +4,7 @@
 #include "engine/physics/bullet/bullet_convert.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
 #include <cmath>
 
@@ -936,6 +937,9 @@ std::optional<RaycastHit> BulletPhysicsWorld::raycast(const glm::vec3& from, con
     callback.ignore = options.ignoreBody;
     callback.m_collisionFilterGroup = kGroupDynamic;
     callback.m_collisionFilterMask = options.hitTriggers ? kGroupAll : kGroupSolids;
+    // The default sub-simplex ray test is off by centimetres on large boxes (a ground slab), which
+    // makes wheel rays jitter; GJK is exact enough.
+    callback.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     m_world->rayTest(toBt(from), toBt(to), callback);
     if (!callback.hasHit()) {
         return std::nullopt;
