@@ -1,0 +1,122 @@
+#include "engine/motion/animation_pose.h"
+
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+
+#include <algorithm>
+
+namespace eng {
+
+std::vector<ObjectRef> PoseRig::bind(GameObject& root, const AnimationClip& clip, const std::string& owner) {
+    std::vector<ObjectRef> out;
+    out.reserve(clip.tracks.size());
+    for (const TransformTrack& t : clip.tracks) {
+        GameObject* target = (t.path.empty() || t.path == ".") ? &root : root.findChild(t.path);
+        if (!target) {
+            std::string key = clip.name + "|" + t.path;
+            if (std::find(m_reportedMissing.begin(), m_reportedMissing.end(), key) ==
+                m_reportedMissing.end()) {
+                m_reportedMissing.push_back(key);
+                logWarning("{} on '{}': clip '{}' animates '{}', which is not there", owner, root.path(),
+                           clip.name, t.path);
+            }
+            out.emplace_back();
+            continue;
+        }
+        restOf(*target);
+        out.emplace_back(target);
+    }
+    return out;
+}
+
+const PoseRig::Rest& PoseRig::restOf(GameObject& target) {
+    for (const Rest& r : m_rests) {
+        if (r.object == target.handle()) {
+            return r;
+        }
+    }
+    const Transform& tr = target.transform();
+    m_rests.push_back({target.handle(), tr.localPosition(), tr.localRotation(), tr.localScale()});
+    return m_rests.back();
+}
+
+ChannelValue PoseRig::rest(GameObject& target, TrackProperty property) {
+    const Rest& r = restOf(target);
+    ChannelValue v;
+    v.target = ObjectRef(&target);
+    v.property = property;
+    v.vec = property == TrackProperty::Scale ? r.scale : r.position;
+    v.rot = r.rotation;
+    return v;
+}
+
+void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& targets, float clipSeconds,
+                     std::vector<ChannelValue>& out) {
+    for (size_t i = 0; i < clip.tracks.size() && i < targets.size(); ++i) {
+        GameObject* target = targets[i].get();
+        if (!target) {
+            continue;
+        }
+        const TransformTrack& t = clip.tracks[i];
+        glm::vec3 value = t.sample(clipSeconds);
+        ChannelValue v;
+        v.target = targets[i];
+        v.property = t.property;
+        if (!t.offset) {
+            v.vec = value;
+            v.rot = Transform::eulerToQuat(value);
+        } else {
+            const Rest& r = restOf(*target);
+            switch (t.property) {
+            case TrackProperty::Position:
+                v.vec = r.position + value;
+                break;
+            case TrackProperty::Rotation:
+                v.rot = r.rotation * Transform::eulerToQuat(value);
+                break;
+            case TrackProperty::Scale:
+                v.vec = r.scale * value;
+                break;
+            }
+        }
+        out.push_back(v);
+    }
+}
+
+ChannelValue PoseRig::current(GameObject& target, TrackProperty property) {
+    const Transform& tr = target.transform();
+    ChannelValue v;
+    v.target = ObjectRef(&target);
+    v.property = property;
+    v.vec = property == TrackProperty::Scale ? tr.localScale() : tr.localPosition();
+    v.rot = tr.localRotation();
+    return v;
+}
+
+void PoseRig::apply(const ChannelValue& value) {
+    GameObject* o = value.target.get();
+    if (!o) {
+        return;
+    }
+    switch (value.property) {
+    case TrackProperty::Position:
+        o->transform().setLocalPosition(value.vec);
+        break;
+    case TrackProperty::Rotation:
+        o->transform().setLocalRotation(value.rot);
+        break;
+    case TrackProperty::Scale:
+        o->transform().setLocalScale(value.vec);
+        break;
+    }
+}
+
+ChannelValue PoseRig::blend(const ChannelValue& from, const ChannelValue& to, float weight) {
+    float w = std::clamp(weight, 0.0f, 1.0f);
+    ChannelValue v = to;
+    v.vec = glm::mix(from.vec, to.vec, w);
+    v.rot = glm::slerp(from.rot, to.rot, w);
+    return v;
+}
+
+} // namespace eng

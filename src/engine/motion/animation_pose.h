@@ -1,0 +1,49 @@
+#pragma once
+#include "engine/core/game_object.h"
+#include "engine/motion/animation_clip.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+/// One animated local transform value of one object. Rotations are kept as quaternions so poses
+/// blend without Euler flips.
+struct ChannelValue {
+    ObjectRef target;
+    TrackProperty property = TrackProperty::Position;
+    glm::vec3 vec{0.0f};
+    glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// The objects an animation drives, found from the animated object by the tracks' relative paths,
+/// and their rest poses (captured when each is first bound), which offset tracks are relative to and
+/// which channels return to when no state animates them any more.
+class PoseRig {
+public:
+    /// Resolves the targets of a clip's tracks (null where a path finds nothing; logged once per path).
+    std::vector<ObjectRef> bind(GameObject& root, const AnimationClip& clip, const std::string& owner);
+    /// Absolute local values of the clip at `clipSeconds`, appended to `out`.
+    void sample(const AnimationClip& clip, const std::vector<ObjectRef>& targets, float clipSeconds,
+                std::vector<ChannelValue>& out);
+    /// The rest value of a channel.
+    ChannelValue rest(GameObject& target, TrackProperty property);
+    /// The channel's value as it stands now.
+    static ChannelValue current(GameObject& target, TrackProperty property);
+    static void apply(const ChannelValue& value);
+    static ChannelValue blend(const ChannelValue& from, const ChannelValue& to, float weight);
+
+private:
+    struct Rest {
+        Handle object;
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    const Rest& restOf(GameObject& target);
+    std::vector<Rest> m_rests;
+    std::vector<std::string> m_reportedMissing;
+};
+
+} // namespace eng

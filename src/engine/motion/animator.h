@@ -1,0 +1,86 @@
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/registry.h"
+#include "engine/motion/animation_clip.h"
+#include "engine/motion/animation_pose.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+/// Plays an AnimatorController on its object: the current state's clip drives transform values of the
+/// object and its descendants, and transitions move between states when their conditions on the
+/// animator's parameters hold (bools, triggers, whole numbers and numbers). A trigger stays set until a
+/// transition uses it. Enabling the animator, or giving it another controller, starts the controller's
+/// default state. Runs in onUpdate with game time; a disabled animator holds its pose.
+///
+/// Parameters keep their values across controller changes; a parameter never set reads as the
+/// controller's declared default (or false / 0).
+class Animator : public Component {
+public:
+    void onEnabled() override;
+    void onUpdate() override;
+
+    /// Replaces the controller (null: none). The controller must outlive the animator; those of
+    /// AnimationLibrary do.
+    void setController(const AnimatorController* controller);
+    const AnimatorController* controller() const { return m_controller; }
+    /// The asset name of the controller ("" when none or built in code).
+    std::string controllerName() const;
+    /// Loads assets/animations/NAME.json through AnimationLibrary; a missing or broken asset is
+    /// logged and leaves the animator without a controller.
+    void setControllerName(std::string name);
+
+    void setBool(const std::string& name, bool value);
+    bool getBool(const std::string& name) const;
+    void setTrigger(const std::string& name);
+    void resetTrigger(const std::string& name);
+    bool isTriggerSet(const std::string& name) const { return getBool(name); }
+    void setInteger(const std::string& name, int value);
+    int getInteger(const std::string& name) const;
+    void setFloat(const std::string& name, float value);
+    float getFloat(const std::string& name) const;
+
+    /// Jumps to a state by name (no cross-fade); false when the controller has no such state.
+    bool play(const std::string& stateName);
+    /// Name of the state playing ("" without a controller).
+    std::string currentState() const;
+    /// Time in the current state divided by its clip's duration.
+    float normalizedTime() const;
+    bool isInTransition() const { return m_fadeSeconds > 0 && m_fadeElapsed < m_fadeSeconds; }
+
+    static void describe(TypeBuilder<Animator>& t) {
+        t.name("Animator").property("controller", &Animator::controllerName, &Animator::setControllerName);
+        t.op("setBool", &Animator::setBool).op("getBool", &Animator::getBool);
+        t.op("setTrigger", &Animator::setTrigger).op("resetTrigger", &Animator::resetTrigger);
+        t.op("setInteger", &Animator::setInteger).op("getInteger", &Animator::getInteger);
+        t.op("setFloat", &Animator::setFloat).op("getFloat", &Animator::getFloat);
+        t.op("play", &Animator::play).op("currentState", &Animator::currentState);
+        t.op("normalizedTime", &Animator::normalizedTime);
+    }
+
+private:
+    float value(const std::string& name) const;
+    bool conditionsHold(const AnimatorTransition& t) const;
+    void bindIfNeeded();
+    void enterState(int state, float fadeSeconds);
+    void evaluateTransitions();
+    void applyPose();
+
+    const AnimatorController* m_controller = nullptr;
+    std::map<std::string, float, std::less<>> m_values;
+    PoseRig m_rig;
+    std::vector<std::vector<ObjectRef>> m_targets; // per state, per track
+    bool m_bound = false;
+    int m_state = -1;
+    float m_stateSeconds = 0;
+    float m_fadeSeconds = 0;
+    float m_fadeElapsed = 0;
+    std::vector<ChannelValue> m_fadeFrom; // channel values when the current state was entered
+    std::vector<ChannelValue> m_animated; // channels written by the last pose
+    std::vector<ChannelValue> m_scratch;
+};
+
+} // namespace eng

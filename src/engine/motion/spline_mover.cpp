@@ -1,0 +1,290 @@
+#include "engine/motion/spline_mover.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/motion/catmull_rom.h"
+#include "engine/motion/simple_animation.h"
+#include "engine/motion/waypoint_path.h"
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+
+/// The waypoints in walk order and the geometry of one segment of the walk.
+struct WalkGeometry {
+    std::vector<glm::vec3> points; // walk order
+    bool closed = false;
+
+    int count() const { return static_cast<int>(points.size()); }
+    int segmentCount() const {
+        int n = count();
+        if (n < 2) {
+            return 0;
+        }
+        return closed ? n : n - 1;
+    }
+    /// Segment from walk position `from` to the next one.
+    ArcLengthSegment segment(int from) const {
+        int n = count();
+        int to = (from + 1) % n;
+        const glm::vec3& a = points[static_cast<size_t>(from)];
+        const glm::vec3& b = points[static_cast<size_t>(to)];
+        glm::vec3 before = from > 0 ? points[static_cast<size_t>(from - 1)]
+                                    : (closed ? points[static_cast<size_t>(n - 1)] : 2.0f * a - b);
+        glm::vec3 after = to + 1 < n ? points[static_cast<size_t>(to + 1)]
+                                     : (closed ? points[static_cast<size_t>((to + 1) % n)] : 2.0f * b - a);
+        return ArcLengthSegment(before, a, b, after);
+    }
+    /// Segment from a free point to walk position `to`.
+    ArcLengthSegment leadIn(const glm::vec3& from, int to) const {
+        int n = count();
+        const glm::vec3& b = points[static_cast<size_t>(to)];
+        glm::vec3 after =
+            (to + 1 < n || closed) && n > 1 ? points[static_cast<size_t>((to + 1) % n)] : 2.0f * b - from;
+        return ArcLengthSegment(2.0f * from - b, from, b, after);
+    }
+};
+
+WalkGeometry walkGeometry(const WaypointPath& p, bool reversed, bool closed) {
+    WalkGeometry g;
+    g.points = p.positions();
+    if (reversed) {
+        std::reverse(g.points.begin(), g.points.end());
+    }
+    g.closed = closed && g.points.size() >= 2;
+    return g;
+}
+
+} // namespace
+
+WaypointPath* SplineMover::pathComponent() const {
+    GameObject* o = path.get();
+    return o ? o->getComponent<WaypointPath>() : nullptr;
+}
+
+void SplineMover::onStart() {
+    if (playOnStart && !m_moving) {
+        startMove();
+    }
+}
+
+void SplineMover::setPath(WaypointPath* newPath) {
+    stop();
+    if (!newPath) {
+        logError("SplineMover on '{}': no path given", gameObject().path());
+        path = ObjectRef();
+        return;
+    }
+    path = ObjectRef(&newPath->gameObject());
+    startMove();
+}
+
+void SplineMover::setPathObject(GameObject* pathObject) {
+    WaypointPath* p = pathObject ? pathObject->getComponent<WaypointPath>() : nullptr;
+    if (pathObject && !p) {
+        logError("SplineMover on '{}': object '{}' has no WaypointPath", gameObject().path(),
+                 pathObject->path());
+    }
+    setPath(p);
+}
+
+void SplineMover::startMove() {
+    ++m_generation;
+    WaypointPath* p = pathComponent();
+    if (!p || p->waypointCount() == 0) {
+        logError("SplineMover on '{}': {}", gameObject().path(),
+                 p ? "the path has no waypoints" : "no path to walk");
+        m_moving = false;
+        m_paused = false;
+        return;
+    }
+    int n = p->waypointCount();
+    m_moving = true;
+    m_paused = false;
+    m_walkReversed = reverse;
+    m_closed = p->loop || loopMode == LoopMode::Loop;
+    m_position = std::clamp(startIndex, 0, n - 1);
+    m_segmentsInWalk = 0;
+    m_segmentDistance = 0.0f;
+    m_currentIndex = -1;
+    m_leadInFrom = transform().position();
+    glm::vec3 start = p->waypointPosition(pathIndexOf(m_position, n));
+    m_leadIn = moveToPath && glm::distance(m_leadInFrom, start) > 1e-4f;
+    m_startReportPending = !m_leadIn;
+    if (!m_leadIn) {
+        transform().setPosition(start);
+    }
+}
+
+void SplineMover::stop() {
+    ++m_generation;
+    m_moving = false;
+    m_paused = false;
+    m_leadIn = false;
+    m_startReportPending = false;
+}
+
+void SplineMover::pause() {
+    if (m_moving) {
+        m_paused = true;
+    }
+}
+
+void SplineMover::resume() {
+    m_paused = false;
+}
+
+int SplineMover::pathIndexOf(int walkPosition, int count) const {
+    return m_walkReversed ? count - 1 - walkPosition : walkPosition;
+}
+
+bool SplineMover::arrive(WaypointPath& p) {
+    unsigned generation = m_generation;
+    int n = p.waypointCount();
+    int index = pathIndexOf(m_position, n);
+    m_currentIndex = index;
+    p.fireWaypointEvent(index, gameObject());
+    if (m_generation != generation) {
+        return false;
+    }
+    onWaypointReached(index);
+    if (m_generation != generation) {
+        return false;
+    }
+    for (const auto& c : gameObject().components()) {
+        if (auto* listener = dynamic_cast<WaypointListener*>(c.get()); listener && !c->isDestroyed()) {
+            listener->onWaypointReached(*this, index);
+            if (m_generation != generation) {
+                return false;
+            }
+        }
+    }
+    // End of the walk: the last waypoint of an open walk, or once round a ring.
+    bool atEnd = m_closed ? (m_segmentsInWalk >= n && n >= 2) : m_position == n - 1;
+    if (n == 1) {
+        atEnd = true;
+    }
+    if (!atEnd) {
+        return true;
+    }
+    switch (loopMode) {
+    case LoopMode::None:
+        finishWalk();
+        return false;
+    case LoopMode::Loop:
+        m_segmentsInWalk = 0;
+        return n >= 2;
+    case LoopMode::PingPong:
+        if (n < 2) {
+            return false;
+        }
+        m_walkReversed = !m_walkReversed;
+        m_position = n - 1 - m_position;
+        m_segmentsInWalk = 0;
+        return true;
+    }
+    return true;
+}
+
+void SplineMover::finishWalk() {
+    m_moving = false;
+    m_paused = false;
+    if (auto* anim = getComponent<SimpleAnimation>()) {
+        anim->stop();
+        if (anim->hasClip("hidingGrab")) {
+            anim->playQueued("hidingGrab");
+        }
+    }
+    unsigned generation = m_generation;
+    onWalkFinished();
+    for (const auto& c : gameObject().components()) {
+        if (m_generation != generation) {
+            return;
+        }
+        if (auto* listener = dynamic_cast<WaypointListener*>(c.get()); listener && !c->isDestroyed()) {
+            listener->onWalkFinished(*this);
+        }
+    }
+}
+
+void SplineMover::onUpdate() {
+    if (!m_moving || m_paused) {
+        return;
+    }
+    WaypointPath* p = pathComponent();
+    if (!p || p->waypointCount() == 0) {
+        logError("SplineMover on '{}': its path is gone; the walk stops", gameObject().path());
+        stop();
+        return;
+    }
+    unsigned generation = m_generation;
+    if (m_startReportPending) {
+        m_startReportPending = false;
+        if (!arrive(*p) || m_generation != generation) {
+            return;
+        }
+    }
+    float remaining = std::max(0.0f, speed) * static_cast<float>(engine().time().deltaTime());
+    WalkGeometry g = walkGeometry(*p, m_walkReversed, m_closed);
+    if (g.segmentCount() == 0 && !m_leadIn) {
+        return;
+    }
+    // Each pass covers the rest of one segment; the bound keeps a ring of coincident waypoints from
+    // spinning for ever within one frame.
+    int guard = g.segmentCount() + 2;
+    while (remaining > 0.0f && guard-- > 0) {
+        ArcLengthSegment seg = m_leadIn ? g.leadIn(m_leadInFrom, m_position) : g.segment(m_position);
+        float left = seg.length() - m_segmentDistance;
+        if (remaining < left) {
+            m_segmentDistance += remaining;
+            break;
+        }
+        remaining -= std::max(0.0f, left);
+        m_segmentDistance = 0.0f;
+        if (m_leadIn) {
+            m_leadIn = false;
+        } else {
+            m_position = (m_position + 1) % g.count();
+            ++m_segmentsInWalk;
+        }
+        transform().setPosition(g.points[static_cast<size_t>(m_position)]);
+        if (!arrive(*p) || m_generation != generation) {
+            return;
+        }
+        // A ping-pong turn flips the walk order.
+        g = walkGeometry(*p, m_walkReversed, m_closed);
+    }
+    place(*p, faceDirection);
+}
+
+void SplineMover::place(WaypointPath& p, bool face) {
+    WalkGeometry g = walkGeometry(p, m_walkReversed, m_closed);
+    if (g.count() == 0) {
+        return;
+    }
+    if (!m_leadIn && g.segmentCount() == 0) {
+        transform().setPosition(g.points.front());
+        return;
+    }
+    ArcLengthSegment seg = m_leadIn ? g.leadIn(m_leadInFrom, m_position) : g.segment(m_position);
+    transform().setPosition(seg.pointAt(m_segmentDistance));
+    if (!face) {
+        return;
+    }
+    glm::vec3 dir = seg.tangentAt(m_segmentDistance);
+    if (upright) {
+        dir.y = 0.0f;
+    }
+    if (glm::dot(dir, dir) < 1e-10f) {
+        return;
+    }
+    glm::vec3 up(0.0f, 1.0f, 0.0f);
+    if (!upright && std::abs(glm::dot(glm::normalize(dir), up)) > 0.999f) {
+        return; // straight up or down: no stable heading
+    }
+    transform().lookAt(transform().position() + dir, up);
+}
+
+} // namespace eng
