@@ -1,0 +1,23 @@
+#pragma once
+#include "synth.h"
+
+namespace genclips {
+
+// Interface sounds.
+Track buttonClick();
+Track coin();
+Track checkpoint();
+Track levelComplete();
+Track levelFailed();
+// The bus's doors: a pneumatic hiss and the clunk of the leaves reaching their stop.
+Track doorOpen();
+Track doorClose();
+// The bus itself. The engine and the reverse beep loop seamlessly.
+Track busEngine();
+Track busBrake();
+Track busReverseBeep();
+Track busGear();
+Track busTurbo();
+Track busCrash();
+
+} // namespace genclips
