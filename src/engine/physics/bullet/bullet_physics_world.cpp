@@ -349,7 +349,16 @@ void BulletPhysicsWorld::rebuildBody(Body& body) {
             materialSet = true;
         }
     }
-    body.rigid->setCollisionShape(compound.get());
+    // A lone collider at the centre of mass needs no compound; Bullet's direct shape pairs are
+    // much cheaper than compound ones. Child index 0 still maps to it.
+    btCollisionShape* shape = compound.get();
+    if (compound->getNumChildShapes() == 1) {
+        const btTransform& child = compound->getChildTransform(0);
+        if (child.getOrigin().fuzzyZero() && child.getRotation().angle(btQuaternion::getIdentity()) < 1e-6f) {
+            shape = compound->getChildShape(0);
+        }
+    }
+    body.rigid->setCollisionShape(shape);
     body.compound = std::move(compound);
     updateMassProperties(body);
     addBodyToWorld(body);

@@ -45,7 +45,7 @@ public:
 /// pairs out of the broadphase.
 class BulletPhysicsWorld final : public PhysicsWorld {
 public:
-    static constexpr int kSubsteps = 3;
+    static constexpr int kSubsteps = 2;
 
     BulletPhysicsWorld();
     ~BulletPhysicsWorld() override;
