@@ -2,12 +2,14 @@
 
 #include "engine/core/registry.h"
 #include "game/state/loading_indicator.h"
+#include "game/state/sound_manager.h"
 #include "game/state/zorv_application.h"
 #include "game/state/zorv_start_loading.h"
 
 namespace game {
 
 void registerGameTypes(eng::Registry& registry) {
+    registry.add<SoundManager>();
     // Scene flow.
     registry.add<ZorvStartLoading>();
     registry.add<ZorvInGameLoading>();
