@@ -1,5 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -102,5 +104,11 @@ struct VehicleTuning {
     float crashImpulseNs = 12000.0f;
     float crashCooldownSeconds = 0.5f;
 };
+
+/// Reads the fields present in `json` (named like the members; vectors as [x, y, z], the torque curve as
+/// [[rpm, Nm], ...], wheels as objects with position, steered, driven and handBrake) over `tuning`;
+/// absent fields keep their values. On a wrong type or an unusable value it logs an error naming
+/// `source` and the field, leaves `tuning` unchanged and returns false.
+bool readVehicleTuning(const nlohmann::json& json, VehicleTuning& tuning, std::string_view source);
 
 } // namespace eng

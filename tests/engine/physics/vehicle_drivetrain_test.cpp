@@ -1,6 +1,8 @@
+#include "engine/core/log.h"
 #include "engine/physics/vehicle_drivetrain.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace eng;
 
@@ -153,4 +155,49 @@ TEST(VehicleDrivetrain, BadInputIsClampedAndHeldBrakesAskToHoldStill) {
     EXPECT_TRUE(out.holdStill);
     EXPECT_FLOAT_EQ(out.handBrakeForceN, VehicleTuning{}.handBrakeForceN);
     EXPECT_FALSE(d.update(0.01f, 3).holdStill) << "only when standing";
+}
+
+TEST(VehicleTuning, ReadsPresentFieldsAndRejectsBadOnesWhole) {
+    Log::setConsoleEnabled(false);
+    VehicleTuning t;
+    auto json = nlohmann::json::parse(R"({
+        "massKg": 9000, "centerOfMassForward": -0.5, "gearRatios": [3.5, 2.0, 1.0],
+        "torqueCurve": [[800, 700], [1500, 1100]], "chassisHalfExtents": [1.2, 1.4, 5.5],
+        "wheels": [{"position": [1, 0.7, 3], "steered": true}, {"position": [1, 0.7, -3], "driven": true}]
+    })");
+    ASSERT_TRUE(readVehicleTuning(json, t, "bus.json"));
+    EXPECT_EQ(t.massKg, 9000);
+    EXPECT_EQ(t.centerOfMassForward, -0.5f);
+    EXPECT_EQ(t.gearRatios.size(), 3u);
+    EXPECT_EQ(t.torqueCurve[1].torqueNm, 1100);
+    EXPECT_EQ(t.chassisHalfExtents, glm::vec3(1.2f, 1.4f, 5.5f));
+    ASSERT_EQ(t.wheels.size(), 2u);
+    EXPECT_TRUE(t.wheels[0].steered);
+    EXPECT_TRUE(t.wheels[1].driven);
+    EXPECT_EQ(t.brakeForceN, VehicleTuning{}.brakeForceN) << "absent fields keep their values";
+
+    std::vector<std::string> errors;
+    int listener = Log::addListener([&](LogLevel, std::string_view text) { errors.emplace_back(text); });
+    const char* bad[] = {
+        R"({"massKg": 0})",
+        R"({"massKg": "heavy"})",
+        R"({"brakeForceN": -1})",
+        R"({"gearRatios": []})",
+        R"({"torqueCurve": [[1500, 700], [800, 1100]]})",
+        R"({"wheels": [{"position": [1, 2]}]})",
+        R"({"wheels": [{"position": [1, 2, 3], "driven": 1}]})",
+        R"({"idleRpm": 3000})",
+        R"([1, 2])",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        VehicleTuning before = t;
+        errors.clear();
+        EXPECT_FALSE(readVehicleTuning(nlohmann::json::parse(text), t, "bus.json"));
+        EXPECT_EQ(t.massKg, before.massKg) << "nothing is taken from a bad file";
+        EXPECT_EQ(t.gearRatios, before.gearRatios);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("bus.json"), std::string::npos);
+    }
+    Log::removeListener(listener);
 }
