@@ -268,11 +268,11 @@ TEST(BulletRaycast, ReportsTheCompoundChildAndSkipsTriggersAndIgnoredBody) {
     EXPECT_NEAR(hit->distance, 9.5f, 1e-3f);
     EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
 
-    hit = world.raycast({3, 0, 0}, {3, 0, 30}, {.hitTriggers = true});
+    hit = world.raycast({3, 0, 0}, {3, 0, 30}, {.hitTriggers = true, .ignoreBody = {}});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, zone);
 
-    hit = world.raycast({3, 0, 0}, {3, 0, 30}, {.ignoreBody = body});
+    hit = world.raycast({3, 0, 0}, {3, 0, 30}, {.hitTriggers = false, .ignoreBody = body});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, wall);
     EXPECT_TRUE(hit->body.isNull());

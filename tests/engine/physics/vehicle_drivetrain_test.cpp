@@ -1,4 +1,5 @@
 #include "engine/core/log.h"
+#include "engine/physics/null_vehicle_sim.h"
 #include "engine/physics/vehicle_drivetrain.h"
 
 #include <gtest/gtest.h>
@@ -200,4 +201,20 @@ TEST(VehicleTuning, ReadsPresentFieldsAndRejectsBadOnesWhole) {
         EXPECT_NE(errors[0].find("bus.json"), std::string::npos);
     }
     Log::removeListener(listener);
+}
+
+TEST(NullVehicleSim, KeepsTheEngineFlagAndStandsStill) {
+    NullVehicleSim sim;
+    EXPECT_TRUE(sim.createVehicle({}, VehicleTuning{}).isNull());
+    VehicleId id = sim.createVehicle(BodyId{1}, VehicleTuning{});
+    sim.setInput(id, pedals(1));
+    EXPECT_FALSE(sim.state(id).engineRunning);
+    sim.startEngine(id);
+    VehicleState s = sim.state(id);
+    EXPECT_TRUE(s.engineRunning);
+    EXPECT_EQ(s.speedKmh, 0.0f);
+    EXPECT_EQ(s.wheels.size(), 4u);
+    sim.destroyVehicle(id);
+    EXPECT_FALSE(sim.hasVehicle(id));
+    EXPECT_FALSE(sim.state(id).engineRunning);
 }

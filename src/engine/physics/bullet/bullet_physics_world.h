@@ -37,7 +37,8 @@ public:
 
 /// PhysicsWorld on Bullet's discrete dynamics world.
 ///
-/// Each fixed step runs kSubsteps Bullet substeps. Dynamic and kinematic bodies are btRigidBody
+/// Each fixed step runs kSubsteps Bullet substeps of equal length (1/100 s; the raycast vehicle needs
+/// them for a steady suspension). Dynamic and kinematic bodies are btRigidBody
 /// objects whose enabled solid colliders form one btCompoundShape (child index -> collider id);
 /// colliders of static bodies, standalone colliders and all triggers are separate collision objects
 /// placed from their body's pose. Triggers are no-response objects whose contact manifolds give the
