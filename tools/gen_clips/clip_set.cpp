@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 namespace genclips {
@@ -38,15 +39,22 @@ bool generateAll(const std::string& directory) {
         eng::logError("gen_clips: cannot create '{}': {}", directory, ec.message());
         return false;
     }
-    bool ok = true;
+    // Each clip has its own random source, so rendering them side by side gives the same bytes.
+    std::vector<std::future<bool>> jobs;
     for (const auto& recipe : clipRecipes()) {
-        const auto path = (std::filesystem::path(directory) / recipe.fileName).string();
-        const auto stem = std::filesystem::path(recipe.fileName).stem().string();
-        auto clip = recipe.render().toClip(stem);
-        if (!clip || !clip->saveWav(path)) {
-            eng::logError("gen_clips: failed to write '{}'", path);
-            ok = false;
-        }
+        jobs.push_back(std::async(std::launch::async, [&recipe, directory] {
+            const auto path = (std::filesystem::path(directory) / recipe.fileName).string();
+            auto clip = recipe.render().toClip(std::filesystem::path(recipe.fileName).stem().string());
+            if (!clip || !clip->saveWav(path)) {
+                eng::logError("gen_clips: failed to write '{}'", path);
+                return false;
+            }
+            return true;
+        }));
+    }
+    bool ok = true;
+    for (auto& job : jobs) {
+        ok = job.get() && ok;
     }
     return ok;
 }

@@ -1,0 +1,24 @@
+#pragma once
+#include "engine/audio/audio_clip.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace eng {
+
+/// Loads clips by name once and shares them. A name is looked up as "audio/<name>.wav" among the
+/// asset folders (see Assets), or used as a path when it ends in ".wav". A clip that is missing or
+/// damaged logs one error the first time it is asked for and then reads as nullptr (no sound).
+class AudioClipCache {
+public:
+    AudioClipPtr get(const std::string& name);
+    /// Adds a clip made in code (tests, tools) under a name, replacing what was there.
+    void put(const std::string& name, AudioClipPtr clip) { m_clips[name] = std::move(clip); }
+    void clear() { m_clips.clear(); }
+    size_t size() const { return m_clips.size(); }
+
+private:
+    std::unordered_map<std::string, AudioClipPtr> m_clips;
+};
+
+} // namespace eng
