@@ -23,8 +23,10 @@ struct TransformTrack {
     std::string path;
     TrackProperty property = TrackProperty::Position;
     /// Values are offsets from the object's rest pose (its pose when first animated) instead of
-    /// absolute local values: added to the position, applied after the rest rotation, multiplied
-    /// with the scale. Lets one clip drive several objects that stand in different places.
+    /// absolute local values: a position offset is along the object's own resting axes (so "-X"
+    /// slides a door along its own -X however it is turned), a rotation is applied after the rest
+    /// rotation, a scale multiplies the rest scale. Lets one clip drive several objects that stand in
+    /// different places.
     bool offset = false;
     KeyInterpolation interpolation = KeyInterpolation::Linear;
     std::vector<Keyframe> keys; // sorted by time

@@ -69,7 +69,7 @@ void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& ta
             const Rest& r = restOf(*target);
             switch (t.property) {
             case TrackProperty::Position:
-                v.vec = r.position + value;
+                v.vec = r.position + r.rotation * value; // along the object's own resting axes
                 break;
             case TrackProperty::Rotation:
                 v.rot = r.rotation * Transform::eulerToQuat(value);

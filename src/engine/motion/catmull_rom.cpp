@@ -35,12 +35,17 @@ ArcLengthSegment::ArcLengthSegment(const glm::vec3& p0, const glm::vec3& p1, con
                                    const glm::vec3& p3)
     : m_p{p0, p1, p2, p3} {
     m_cumulative[0] = 0.0f;
-    glm::vec3 prev = p1;
+    m_samples[0] = p1;
     for (int i = 1; i <= kSamples; ++i) {
-        glm::vec3 q = point(static_cast<float>(i) / kSamples);
-        m_cumulative[i] = m_cumulative[i - 1] + glm::distance(prev, q);
-        prev = q;
+        m_samples[i] = i == kSamples ? p2 : point(static_cast<float>(i) / kSamples);
+        m_cumulative[i] = m_cumulative[i - 1] + glm::distance(m_samples[i - 1], m_samples[i]);
     }
+}
+
+glm::vec3 ArcLengthSegment::pointAt(float distance) const {
+    float u = parameterAt(distance) * kSamples;
+    int i = std::clamp(static_cast<int>(u), 0, kSamples - 1);
+    return glm::mix(m_samples[i], m_samples[i + 1], u - static_cast<float>(i));
 }
 
 float ArcLengthSegment::parameterAt(float distance) const {

@@ -12,13 +12,15 @@ glm::vec3 catmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
 /// A Catmull-Rom segment sampled by arc length, so a walker can cover it at a constant speed.
 class ArcLengthSegment {
 public:
-    static constexpr int kSamples = 16;
+    static constexpr int kSamples = 32;
 
     ArcLengthSegment(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3);
     float length() const { return m_cumulative[kSamples]; }
     /// Curve parameter at `distance` metres from the segment's start (clamped to the segment).
     float parameterAt(float distance) const;
-    glm::vec3 pointAt(float distance) const { return point(parameterAt(distance)); }
+    /// Point `distance` metres along the segment. Taken on the fine polyline of samples, so equal
+    /// distances give equal steps (the polyline keeps within millimetres of the curve).
+    glm::vec3 pointAt(float distance) const;
     glm::vec3 point(float u) const { return catmullRom(m_p[0], m_p[1], m_p[2], m_p[3], u); }
     /// Direction of travel at `distance` (not normalised; zero on a degenerate segment).
     glm::vec3 tangentAt(float distance) const;
@@ -26,6 +28,7 @@ public:
 private:
     glm::vec3 m_p[4];
     float m_cumulative[kSamples + 1];
+    glm::vec3 m_samples[kSamples + 1];
 };
 
 } // namespace eng

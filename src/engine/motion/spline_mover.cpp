@@ -86,6 +86,9 @@ void SplineMover::setPathObject(GameObject* pathObject) {
     if (pathObject && !p) {
         logError("SplineMover on '{}': object '{}' has no WaypointPath", gameObject().path(),
                  pathObject->path());
+        stop();
+        path = ObjectRef();
+        return;
     }
     setPath(p);
 }
