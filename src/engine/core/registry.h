@@ -452,13 +452,17 @@ public:
         m_info.base = m_registry.template of<B>();
         return *this;
     }
-    template <typename F>
-    TypeBuilder& field(const std::string& n, F T::*member) {
+    /// A field stored in a member of T (or of a base class of T).
+    template <typename F, typename C>
+    TypeBuilder& field(const std::string& n, F C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "the member must belong to the type or a base of it");
         m_info.fields.push_back(FieldInfo{
             n,
-            [member](const Component& c) { return FieldCodec<F>::toJson(static_cast<const T&>(c).*member); },
+            [member](const Component& c) {
+                return FieldCodec<F>::toJson(static_cast<const C&>(static_cast<const T&>(c)).*member);
+            },
             [member](Component& c, const Json& j, LoadContext& ctx) {
-                FieldCodec<F>::fromJson(j, static_cast<T&>(c).*member, ctx);
+                FieldCodec<F>::fromJson(j, static_cast<C&>(static_cast<T&>(c)).*member, ctx);
             }});
         return *this;
     }
@@ -477,8 +481,9 @@ public:
                                           }});
         return *this;
     }
-    template <typename R, typename... A>
-    TypeBuilder& op(const std::string& n, R (T::*fn)(A...)) {
+    template <typename R, typename C, typename... A>
+    TypeBuilder& op(const std::string& n, R (C::*fn)(A...)) {
+        static_assert(std::is_base_of_v<C, T>, "the operation must belong to the type or a base of it");
         m_info.ops.push_back(
             OpInfo{n, {paramKindOf<A>()...}, [fn](Component& c, std::span<const ArgValue> args) {
                        T& self = static_cast<T&>(c);
@@ -488,8 +493,9 @@ public:
                    }});
         return *this;
     }
-    template <typename R, typename... A>
-    TypeBuilder& op(const std::string& n, R (T::*fn)(A...) const) {
+    template <typename R, typename C, typename... A>
+    TypeBuilder& op(const std::string& n, R (C::*fn)(A...) const) {
+        static_assert(std::is_base_of_v<C, T>, "the operation must belong to the type or a base of it");
         m_info.ops.push_back(
             OpInfo{n, {paramKindOf<A>()...}, [fn](Component& c, std::span<const ArgValue> args) {
                        const T& self = static_cast<const T&>(c);
