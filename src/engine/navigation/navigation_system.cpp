@@ -66,6 +66,13 @@ void NavigationSystem::bake(Engine& engine) {
         if (!o.activeInHierarchy() || o.isDestroyed()) {
             return;
         }
+        // Agents enabled before this system was added to the engine join now.
+        for (NavAgent* a : o.getComponents<NavAgent>()) {
+            if (!a->m_system && a->isActiveAndEnabled()) {
+                m_agents.push_back(a);
+                a->m_system = this;
+            }
+        }
         for (NavSurface* s : o.getComponents<NavSurface>()) {
             if (s->enabled()) {
                 const size_t before = triangles.size();

@@ -237,6 +237,19 @@ TEST_F(NavigationScene, SurfacesOfAnAreaBakeIntoOneMeshWithTheirWorldTransforms)
     EXPECT_NEAR(position(*walker).x, 38.0f, 0.3f);
 }
 
+TEST_F(NavigationScene, AgentsEnabledBeforeTheSystemWasAddedArePlacedAtTheBake) {
+    engine.removeSystem(&navigation);
+    addSurface("Ground", {0, 0, 0}, {40, 40}, NavArea::Sidewalk);
+    NavAgent* early = addAgent("Early", {4, -100, 4});
+    early->setEnabled(true);
+    engine.addSystem(&navigation);
+    engine.notifySceneLoaded();
+    ASSERT_TRUE(early->isOnNavMesh());
+    EXPECT_GT(position(*early).y, 0.0f);
+    early->setEnabled(false);
+    EXPECT_EQ(recast.agentCount(), 0u);
+}
+
 TEST_F(NavigationScene, SidewalkAndRoadAgentsKeepToTheirOwnSurfaces) {
     // A raised sidewalk x -10..10 next to a road x 10..40.
     addSurface("Sidewalk", {0, 0, 0}, {20, 20}, NavArea::Sidewalk, 0.2f);
