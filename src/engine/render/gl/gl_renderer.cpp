@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <string>
 
 namespace eng {
 
@@ -28,7 +29,6 @@ layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aTint;
 uniform mat4 uViewProj;
-uniform mat4 uView;
 out vec3 vNormal;
 out vec4 vColor;
 out float vDepth;
@@ -40,8 +40,8 @@ void main() {
     vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
     vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-10)));
     vColor = aColor * aTint;
-    vDepth = -(uView * world).z;
     gl_Position = uViewProj * world;
+    vDepth = gl_Position.w; // a perspective projection puts the view-space distance in w
 }
 )";
 
@@ -94,7 +94,6 @@ bool GlRenderer::init(const GlRendererSettings& settings) {
         return false;
     }
     m_uViewProj = glGetUniformLocation(m_program, "uViewProj");
-    m_uView = glGetUniformLocation(m_program, "uView");
     m_uLightDir = glGetUniformLocation(m_program, "uLightDir");
     m_uLightColor = glGetUniformLocation(m_program, "uLightColor");
     m_uAmbient = glGetUniformLocation(m_program, "uAmbient");
@@ -103,7 +102,16 @@ bool GlRenderer::init(const GlRendererSettings& settings) {
     glGenBuffers(1, &m_instanceBuffer);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    m_msaaSamples = std::min(settings.msaaSamples, static_cast<int>(maxSamples));
+    int wanted = settings.msaaSamples;
+    if (wanted < 0) {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string renderer = name ? name : "";
+        const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                              renderer.find("softpipe") != std::string::npos ||
+                              renderer.find("SwiftShader") != std::string::npos;
+        wanted = software ? 0 : 4;
+    }
+    m_msaaSamples = std::min(wanted, static_cast<int>(maxSamples));
     if (m_msaaSamples < 2)
         m_msaaSamples = 0;
 
@@ -329,7 +337,6 @@ void GlRenderer::render(const DrawList& list) {
             glClear(clear);
         const glm::mat4 viewProj = projectionFor(camera, vp.width / std::max(vp.height, 1.0f)) * camera.view;
         glUniformMatrix4fv(m_uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniformMatrix4fv(m_uView, 1, GL_FALSE, glm::value_ptr(camera.view));
         for (; drawIndex < m_cameraDrawEnd[ci]; ++drawIndex) {
             const Draw& draw = m_draws[drawIndex];
             const GpuMesh& mesh = m_meshes[draw.mesh - 1];

@@ -16,8 +16,9 @@ struct GlRendererSettings {
     std::string fontPath = kDefaultFontPath;
     /// Sets up Dear ImGui (SDL2 + OpenGL3 back ends) so the GUI callback can draw with it.
     bool enableImGui = true;
-    /// Samples per pixel for the 3D views (smooth polygon edges); 0 or 1 turns it off.
-    int msaaSamples = 4;
+    /// Samples per pixel for the 3D views (smooth polygon edges); 0 or 1 turns it off. -1 chooses:
+    /// 4 on a GPU, off on a software rasteriser (llvmpipe), where it would cost 3-4x the frame time.
+    int msaaSamples = -1;
 };
 
 /// OpenGL renderer for a GlWindow: flat-shaded low-poly meshes lit by one directional light with
@@ -66,7 +67,7 @@ private:
 
     GlWindow& m_window;
     GLuint m_program = 0;
-    GLint m_uViewProj = -1, m_uView = -1, m_uLightDir = -1, m_uLightColor = -1, m_uAmbient = -1;
+    GLint m_uViewProj = -1, m_uLightDir = -1, m_uLightColor = -1, m_uAmbient = -1;
     GLint m_uFogColor = -1, m_uFog = -1;
     GLuint m_instanceBuffer = 0;
     size_t m_instanceCapacity = 0;
