@@ -42,8 +42,8 @@ struct CameraView {
 /// Sun-like light shining along `direction` (from the light towards the scene).
 struct DirectionalLight {
     glm::vec3 direction{-0.4f, -1.0f, -0.3f};
-    Color color{0.8f, 0.78f, 0.72f, 1.0f};
-    Color ambient{0.48f, 0.5f, 0.56f, 1.0f};
+    Color color{0.7f, 0.68f, 0.62f, 1.0f};
+    Color ambient{0.58f, 0.6f, 0.66f, 1.0f};
 };
 
 /// Linear distance fog from the camera.

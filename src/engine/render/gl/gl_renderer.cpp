@@ -59,7 +59,7 @@ void main() {
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, uLightDir), 0.0);
     // Brighter ambient from the sky than from the ground keeps shadowed faces readable.
-    float sky = 0.78 + 0.22 * n.y;
+    float sky = 0.85 + 0.15 * n.y;
     vec3 lit = vColor.rgb * (uAmbient * sky + uLightColor * diffuse);
     if (uFog.z > 0.5) {
         float f = clamp((vDepth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
