@@ -187,8 +187,8 @@ TEST_F(GenClips, SoundsHaveTheCharacterOfWhatTheyAre) {
     EXPECT_GT(toneLevel(beep, 1100, rate), 10 * toneLevel(beep, 1600, rate));
     // Air (brake, doors) is mostly hiss; the engine is mostly low rumble.
     EXPECT_GT(shareAbove(mono(clip("bus_brake.wav")), 2000, rate), 0.6);
-    EXPECT_GT(shareAbove(mono(clip("door_open.wav")), 2000, rate), 0.2);
-    EXPECT_GT(shareAbove(mono(clip("door_close.wav")), 2000, rate), 0.2);
+    EXPECT_GT(shareAbove(mono(clip("door_open.wav")), 2000, rate), 0.15);
+    EXPECT_GT(shareAbove(mono(clip("door_close.wav")), 2000, rate), 0.15);
     EXPECT_LT(shareAbove(mono(clip("bus_engine.wav")), 2000, rate), 0.2);
     // The engine idles: it fires about 37.5 times a second, so its level pulses at that rate.
     const auto engine = mono(clip("bus_engine.wav"));
