@@ -229,4 +229,35 @@ TEST_F(GlRendererTest, BadInputIsRejectedWithoutDrawing) {
     expectColor(pixelAt(5, 5), {255, 255, 255});
 }
 
+TEST(GlRendererGles, MobileShaderPathDrawsTheSameScene) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    eng::GlWindowSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    settings.hidden = true;
+    settings.forceGles = true;
+    eng::Log::setConsoleEnabled(false);
+    auto window = eng::GlWindow::create(settings);
+    eng::Log::setConsoleEnabled(true);
+    if (!window)
+        GTEST_SKIP() << "no OpenGL ES 3.0 context available";
+    ASSERT_TRUE(window->isGles());
+    auto renderer = eng::GlRenderer::create(*window, {eng::kDefaultFontPath, false});
+    ASSERT_NE(renderer, nullptr) << "shaders must also compile as GLSL ES 3.00";
+    eng::DrawList list;
+    eng::CameraView camera;
+    camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+    list.cameras.push_back(camera);
+    list.light = {{0, 0, -1}, {1, 1, 1, 1}, {0, 0, 0, 1}};
+    list.instances.push_back(
+        {renderer->registerMesh(eng::meshgen::box({1, 1, 1})), glm::mat4(1.0f), {1, 0, 0, 1}});
+    list.addRect({{0, 0, 10, 10}, {0, 0, 1, 1}, 2});
+    renderer->render(list);
+    const eng::Image frame = renderer->readPixels();
+    ASSERT_TRUE(frame.valid());
+    EXPECT_GT(frame.pixel(32, 32)[0], 250);
+    EXPECT_LT(frame.pixel(32, 32)[1], 5);
+    EXPECT_GT(frame.pixel(5, 5)[2], 250);
+}
+
 } // namespace

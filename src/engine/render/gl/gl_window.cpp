@@ -50,7 +50,7 @@ std::unique_ptr<GlWindow> GlWindow::create(const GlWindowSettings& settings) {
         {false, settings.msaaSamples}, {false, 0}, {true, settings.msaaSamples}, {true, 0}};
     std::string lastError;
     for (const ContextAttempt& attempt : attempts) {
-        if (attempt.samples > 0 && settings.msaaSamples <= 0)
+        if ((attempt.samples > 0 && settings.msaaSamples <= 0) || (settings.forceGles && !attempt.gles))
             continue;
         setAttributes(attempt);
         window->m_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,

@@ -19,6 +19,8 @@ struct GlWindowSettings {
     /// Multisampling of the window's own framebuffer; 0 turns it off, and it falls back to 0 when
     /// unsupported. GlRenderer multisamples the 3D views itself, so this is normally left at 0.
     int msaaSamples = 0;
+    /// Asks for OpenGL ES 3.0 only, to run the mobile shader path on a desktop.
+    bool forceGles = false;
 };
 
 /// An SDL window with an OpenGL 3.3 core context (or OpenGL ES 3.0 where core GL is unavailable),
