@@ -39,6 +39,7 @@ protected:
         delete window;
         renderer = nullptr;
         window = nullptr;
+        box = 0;
     }
     void SetUp() override {
         if (!renderer)
