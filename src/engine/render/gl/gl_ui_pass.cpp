@@ -270,7 +270,9 @@ void GlUiPass::addText(const UiText& text) {
         const Glyph& g = glyph(placement.codepoint);
         if (!g.drawable)
             continue;
-        const float x0 = placement.pen.x + g.offset.x * k, y0 = placement.pen.y + g.offset.y * k;
+        // Baselines on whole device pixels keep horizontal strokes sharp.
+        const float baseline = std::round(placement.pen.y * m_pixelScale) / m_pixelScale;
+        const float x0 = placement.pen.x + g.offset.x * k, y0 = baseline + g.offset.y * k;
         const float x1 = x0 + g.size.x * k, y1 = y0 + g.size.y * k;
         const float quad[4][4] = {
             {x0, y0, g.u0, g.v0}, {x1, y0, g.u1, g.v0}, {x1, y1, g.u1, g.v1}, {x0, y1, g.u0, g.v1}};
