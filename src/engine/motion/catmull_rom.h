@@ -9,6 +9,12 @@ namespace eng {
 glm::vec3 catmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3,
                      float u);
 
+/// The four control points of one segment: the curve runs from p1 to p2.
+struct SegmentControls {
+    glm::vec3 p0{0.0f}, p1{0.0f}, p2{0.0f}, p3{0.0f};
+    bool operator==(const SegmentControls&) const = default;
+};
+
 /// A Catmull-Rom segment sampled by arc length, so a walker can cover it at a constant speed.
 class ArcLengthSegment {
 public:

@@ -12,50 +12,43 @@ namespace eng {
 
 namespace {
 
-/// The waypoints in walk order and the geometry of one segment of the walk.
+/// The waypoints of a path seen in walk order, read on demand (a frame needs only the four control
+/// points around the current segment).
 struct WalkGeometry {
-    std::vector<glm::vec3> points; // walk order
-    bool closed = false;
+    const WaypointPath* path;
+    int n;
+    bool reversed;
+    bool closed;
 
-    int count() const { return static_cast<int>(points.size()); }
+    WalkGeometry(const WaypointPath& p, bool walkReversed, bool walkClosed)
+        : path(&p), n(p.waypointCount()), reversed(walkReversed), closed(walkClosed && n >= 2) {}
+
+    glm::vec3 at(int walkPosition) const {
+        return path->waypointPosition(reversed ? n - 1 - walkPosition : walkPosition);
+    }
     int segmentCount() const {
-        int n = count();
         if (n < 2) {
             return 0;
         }
         return closed ? n : n - 1;
     }
-    /// Segment from walk position `from` to the next one.
-    ArcLengthSegment segment(int from) const {
-        int n = count();
+    /// Control points of the segment from walk position `from` to the next one; open ends are
+    /// extended by mirroring, so the curve leaves and reaches them heading along the end segment.
+    SegmentControls segment(int from) const {
         int to = (from + 1) % n;
-        const glm::vec3& a = points[static_cast<size_t>(from)];
-        const glm::vec3& b = points[static_cast<size_t>(to)];
-        glm::vec3 before = from > 0 ? points[static_cast<size_t>(from - 1)]
-                                    : (closed ? points[static_cast<size_t>(n - 1)] : 2.0f * a - b);
-        glm::vec3 after = to + 1 < n ? points[static_cast<size_t>(to + 1)]
-                                     : (closed ? points[static_cast<size_t>((to + 1) % n)] : 2.0f * b - a);
-        return ArcLengthSegment(before, a, b, after);
+        glm::vec3 a = at(from);
+        glm::vec3 b = at(to);
+        glm::vec3 before = from > 0 ? at(from - 1) : (closed ? at(n - 1) : 2.0f * a - b);
+        glm::vec3 after = to + 1 < n ? at(to + 1) : (closed ? at((to + 1) % n) : 2.0f * b - a);
+        return {before, a, b, after};
     }
-    /// Segment from a free point to walk position `to`.
-    ArcLengthSegment leadIn(const glm::vec3& from, int to) const {
-        int n = count();
-        const glm::vec3& b = points[static_cast<size_t>(to)];
-        glm::vec3 after =
-            (to + 1 < n || closed) && n > 1 ? points[static_cast<size_t>((to + 1) % n)] : 2.0f * b - from;
-        return ArcLengthSegment(2.0f * from - b, from, b, after);
+    /// Control points of the segment from a free point to walk position `to`.
+    SegmentControls leadIn(const glm::vec3& from, int to) const {
+        glm::vec3 b = at(to);
+        glm::vec3 after = (to + 1 < n || closed) && n > 1 ? at((to + 1) % n) : 2.0f * b - from;
+        return {2.0f * from - b, from, b, after};
     }
 };
-
-WalkGeometry walkGeometry(const WaypointPath& p, bool reversed, bool closed) {
-    WalkGeometry g;
-    g.points = p.positions();
-    if (reversed) {
-        std::reverse(g.points.begin(), g.points.end());
-    }
-    g.closed = closed && g.points.size() >= 2;
-    return g;
-}
 
 } // namespace
 
@@ -230,7 +223,7 @@ void SplineMover::onUpdate() {
         }
     }
     float remaining = std::max(0.0f, speed) * static_cast<float>(engine().time().deltaTime());
-    WalkGeometry g = walkGeometry(*p, m_walkReversed, m_closed);
+    WalkGeometry g(*p, m_walkReversed, m_closed);
     if (g.segmentCount() == 0 && !m_leadIn) {
         return;
     }
@@ -238,7 +231,8 @@ void SplineMover::onUpdate() {
     // spinning for ever within one frame.
     int guard = g.segmentCount() + 2;
     while (remaining > 0.0f && guard-- > 0) {
-        ArcLengthSegment seg = m_leadIn ? g.leadIn(m_leadInFrom, m_position) : g.segment(m_position);
+        const ArcLengthSegment& seg =
+            currentSegment(m_leadIn ? g.leadIn(m_leadInFrom, m_position) : g.segment(m_position));
         float left = seg.length() - m_segmentDistance;
         if (remaining < left) {
             m_segmentDistance += remaining;
@@ -249,29 +243,40 @@ void SplineMover::onUpdate() {
         if (m_leadIn) {
             m_leadIn = false;
         } else {
-            m_position = (m_position + 1) % g.count();
+            m_position = (m_position + 1) % g.n;
             ++m_segmentsInWalk;
         }
-        transform().setPosition(g.points[static_cast<size_t>(m_position)]);
+        transform().setPosition(g.at(m_position));
         if (!arrive(*p) || m_generation != generation) {
             return;
         }
         // A ping-pong turn flips the walk order.
-        g = walkGeometry(*p, m_walkReversed, m_closed);
+        g = WalkGeometry(*p, m_walkReversed, m_closed);
     }
     place(*p, faceDirection);
 }
 
+const ArcLengthSegment& SplineMover::currentSegment(const SegmentControls& controls) {
+    // The arc-length table is rebuilt only when a control point moved (a new segment, or a path that
+    // moves with its parent).
+    if (!m_segment || !(controls == m_segmentControls)) {
+        m_segmentControls = controls;
+        m_segment.emplace(controls.p0, controls.p1, controls.p2, controls.p3);
+    }
+    return *m_segment;
+}
+
 void SplineMover::place(WaypointPath& p, bool face) {
-    WalkGeometry g = walkGeometry(p, m_walkReversed, m_closed);
-    if (g.count() == 0) {
+    WalkGeometry g(p, m_walkReversed, m_closed);
+    if (g.n == 0) {
         return;
     }
     if (!m_leadIn && g.segmentCount() == 0) {
-        transform().setPosition(g.points.front());
+        transform().setPosition(g.at(0));
         return;
     }
-    ArcLengthSegment seg = m_leadIn ? g.leadIn(m_leadInFrom, m_position) : g.segment(m_position);
+    const ArcLengthSegment& seg =
+        currentSegment(m_leadIn ? g.leadIn(m_leadInFrom, m_position) : g.segment(m_position));
     transform().setPosition(seg.pointAt(m_segmentDistance));
     if (!face) {
         return;

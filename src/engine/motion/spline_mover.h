@@ -2,8 +2,10 @@
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
 #include "engine/motion/callback_list.h"
+#include "engine/motion/catmull_rom.h"
 
 #include <glm/glm.hpp>
+#include <optional>
 
 namespace eng {
 
@@ -105,6 +107,7 @@ private:
     bool arrive(WaypointPath& p);
     void finishWalk();
     void place(WaypointPath& p, bool face);
+    const ArcLengthSegment& currentSegment(const SegmentControls& controls);
 
     bool m_moving = false;
     bool m_paused = false;
@@ -118,6 +121,8 @@ private:
     int m_currentIndex = -1;
     unsigned m_generation = 0; // bumped by every start or stop, so reports notice a changed walk
     glm::vec3 m_leadInFrom{0.0f};
+    SegmentControls m_segmentControls;
+    std::optional<ArcLengthSegment> m_segment;
 };
 
 } // namespace eng
