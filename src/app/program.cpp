@@ -3,14 +3,17 @@
 #include "app/automation_console.h"
 #include "app/json_output.h"
 #include "app/options.h"
+#include "app/platform_setup.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
+#include "engine/input/input_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/services/app_services.h"
 #include "engine/services/preferences.h"
+#include "engine/ui/ui_system.h"
 #include "game/game_types.h"
 #include "game/state/scene_names.h"
 
@@ -86,6 +89,7 @@ public:
 
 private:
     bool setUp();
+    void addConsoleCommands(AutomationConsole& console);
     int runHeadless();
     void tearDown();
 
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<eng::Preferences> m_prefs;
     std::unique_ptr<eng::AppServices> m_app;
     std::unique_ptr<eng::SceneManager> m_scenes;
+    std::unique_ptr<PlatformSetup> m_platform;
     std::unique_ptr<AutomationConsole> m_console;
     int m_logListener = 0;
     int m_exitCode = 0;
@@ -125,6 +130,7 @@ bool Program::setUp() {
     m_app = std::make_unique<eng::AppServices>();
     m_app->setPlatformFlags(m_engine->configBool("platform/android", false), false);
     m_engine->setApp(m_app.get());
+    m_platform = std::make_unique<PlatformSetup>(*m_engine, true);
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_scenes->onLoadError = [this](const eng::LoadError&) { m_engine->requestQuit(2); };
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
@@ -144,6 +150,7 @@ bool Program::setUp() {
     }
     if (!m_options.script.empty()) {
         m_console = std::make_unique<AutomationConsole>(*m_engine, m_options.fps, true);
+        addConsoleCommands(*m_console);
         if (!m_console->load(m_options.script)) {
             m_exitCode = 3;
             return false;
@@ -154,6 +161,28 @@ bool Program::setUp() {
         return false;
     }
     return !m_engine->quitRequested();
+}
+
+void Program::addConsoleCommands(AutomationConsole& console) {
+    console.addCommand("press", [this](const std::vector<std::string>& args) -> std::string {
+        if (args.size() != 1) {
+            return "usage: press OBJECT/PATH";
+        }
+        eng::GameObject* o = m_engine->findByPath(args[0]);
+        if (!o) {
+            return "no object at path '" + args[0] + "'";
+        }
+        return m_platform->ui().click(*o);
+    });
+    console.addCommand("key", [this](const std::vector<std::string>& args) -> std::string {
+        if (args.size() != 1) {
+            return "usage: key NAME";
+        }
+        if (!m_platform->input().input().tapKey(args[0])) {
+            return "unknown key '" + args[0] + "'";
+        }
+        return "";
+    });
 }
 
 int Program::runHeadless() {
@@ -179,6 +208,7 @@ void Program::tearDown() {
         m_engine->unloadSceneObjects();
     }
     m_scenes.reset();
+    m_platform.reset();
     m_engine.reset();
     if (m_logListener) {
         eng::Log::removeListener(m_logListener);

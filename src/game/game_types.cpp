@@ -1,6 +1,7 @@
 #include "game/game_types.h"
 
 #include "engine/core/registry.h"
+#include "game/state/loading.h"
 #include "game/state/loading_indicator.h"
 #include "game/state/sound_manager.h"
 #include "game/state/zorv_application.h"
@@ -13,6 +14,7 @@ void registerGameTypes(eng::Registry& registry) {
     // Scene flow.
     registry.add<ZorvStartLoading>();
     registry.add<ZorvInGameLoading>();
+    registry.add<Loading>();
     registry.add<LoadingIndicator>();
     registry.addStatic("ZorvApplication", "LoadLevel", &ZorvApplication::LoadLevel);
     registry.addStatic("LoadingIndicator", "StartLoadingIndicator", &LoadingIndicator::StartLoadingIndicator);

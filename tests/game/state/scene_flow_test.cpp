@@ -1,3 +1,4 @@
+#include "engine/ui/label.h"
 #include "game/state/game_contants.h"
 #include "game/state/loading_indicator.h"
 #include "game/state/zorv_application.h"
@@ -54,6 +55,44 @@ TEST_F(SceneFlow, LoadingIndicatorOpensItsSceneTwoSecondsPlusItsDelayAfterTheSta
     int frames = framesUntilScene("StartUp");
     EXPECT_NEAR(frames / 60.0, 8.0, 2.0 / 60.0);
     EXPECT_TRUE(engine->app().activityIndicatorRunning());
+}
+
+} // namespace
+
+namespace {
+
+class LoadingScreen : public game_test::GameFixture {};
+
+TEST_F(LoadingScreen, AnimatesItsDotsUntilTheBackgroundLoadReplacesIt) {
+    game::GameContants::currentScene = 0;
+    ASSERT_TRUE(scenes->loadSceneNow("Loading"));
+    eng::GameObject* dots = engine->findByPath("Canvas/Panel/Dots");
+    ASSERT_TRUE(dots);
+    eng::ObjectRef dotsRef(dots);
+    std::vector<std::string> shown;
+    int frameCount = 0;
+    while (scenes->current().name == "Loading" && frameCount < 600) {
+        engine->runFrame(kFrame);
+        ++frameCount;
+        if (eng::GameObject* d = dotsRef.get()) {
+            std::string t = d->getComponent<eng::Label>()->getText();
+            if (shown.empty() || shown.back() != t) {
+                shown.push_back(t);
+            }
+        }
+    }
+    EXPECT_EQ(scenes->current().name, "StartUp") << "the loading screen opens build index currentScene";
+    ASSERT_GE(shown.size(), 5u);
+    std::vector<std::string> cycle = {" . ", " .  . ", "", " . ", " .  . "};
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5), cycle)
+        << "one dot, two dots, cleared, one again...";
+    EXPECT_NEAR(frameCount / 60.0, eng::SceneManager::kMinBackgroundLoadSeconds, 0.1);
+}
+
+TEST_F(LoadingScreen, AnUnknownTargetIndexOpensTheMainMenuInsteadOfHanging) {
+    game::GameContants::currentScene = 42;
+    ASSERT_TRUE(scenes->loadSceneNow("Loading"));
+    EXPECT_LE(framesUntilScene("MainMenu", 100), 3);
 }
 
 } // namespace
