@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,8 +15,9 @@ namespace fs = std::filesystem;
 class AudioClipCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::temp_directory_path() / "audio_clip_cache_test";
-        fs::remove_all(m_root);
+        std::string pattern = (fs::temp_directory_path() / "audio_clip_cache_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
         fs::create_directories(m_root / "assets" / "audio");
         fs::create_directories(m_root / "generated" / "audio");
         m_oldAssets = eng::Assets::assetsDir();

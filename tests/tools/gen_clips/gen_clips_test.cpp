@@ -4,9 +4,11 @@
 #include "engine/core/log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -85,8 +87,10 @@ double shareAbove(const std::vector<float>& x, double hz, int rate) {
 class GenClips : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / "gen_clips_test";
-        fs::remove_all(s_dir);
+        // A folder of its own: test cases run as parallel processes.
+        std::string pattern = (fs::temp_directory_path() / "gen_clips_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        s_dir = pattern;
         s_generated = genclips::generateAll(s_dir.string());
         for (const auto& e : kExpected) {
             s_clips[e.file] = AudioClip::loadWav((s_dir / e.file).string());
@@ -217,7 +221,11 @@ TEST(GenClipsRecipes, RenderingIsDeterministic) {
 }
 
 TEST(GenClipsRecipes, UnwritableDirectoryFailsWithAnError) {
-    const fs::path blocker = fs::temp_directory_path() / "gen_clips_test_blocker";
+    std::string pattern = (fs::temp_directory_path() / "gen_clips_test_blocker_XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const fs::path blocker = pattern;
     std::ofstream(blocker) << "a file where a directory should be";
     eng::Log::setConsoleEnabled(false);
     int errors = 0;
