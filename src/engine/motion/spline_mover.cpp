@@ -132,6 +132,27 @@ void SplineMover::resume() {
     m_paused = false;
 }
 
+std::vector<WaypointListener*> SplineMover::listeners() const {
+    // A snapshot: a listener may add components to the object while it is told.
+    std::vector<WaypointListener*> out;
+    for (const auto& c : gameObject().components()) {
+        if (auto* listener = dynamic_cast<WaypointListener*>(c.get()); listener && !c->isDestroyed()) {
+            out.push_back(listener);
+        }
+    }
+    return out;
+}
+
+glm::vec3 SplineMover::startPosition() const {
+    WaypointPath* p = pathComponent();
+    if (!p) {
+        return transform().position();
+    }
+    int n = p->waypointCount();
+    int position = std::clamp(startIndex, 0, std::max(0, n - 1));
+    return p->waypointPosition(reverse ? n - 1 - position : position);
+}
+
 int SplineMover::pathIndexOf(int walkPosition, int count) const {
     return m_walkReversed ? count - 1 - walkPosition : walkPosition;
 }
@@ -149,12 +170,10 @@ bool SplineMover::arrive(WaypointPath& p) {
     if (m_generation != generation) {
         return false;
     }
-    for (const auto& c : gameObject().components()) {
-        if (auto* listener = dynamic_cast<WaypointListener*>(c.get()); listener && !c->isDestroyed()) {
-            listener->onWaypointReached(*this, index);
-            if (m_generation != generation) {
-                return false;
-            }
+    for (WaypointListener* listener : listeners()) {
+        listener->onWaypointReached(*this, index);
+        if (m_generation != generation) {
+            return false;
         }
     }
     // End of the walk: the last waypoint of an open walk, or once round a ring.
@@ -195,13 +214,11 @@ void SplineMover::finishWalk() {
     }
     unsigned generation = m_generation;
     onWalkFinished();
-    for (const auto& c : gameObject().components()) {
+    for (WaypointListener* listener : listeners()) {
         if (m_generation != generation) {
             return;
         }
-        if (auto* listener = dynamic_cast<WaypointListener*>(c.get()); listener && !c->isDestroyed()) {
-            listener->onWalkFinished(*this);
-        }
+        listener->onWalkFinished(*this);
     }
 }
 
@@ -218,7 +235,7 @@ void SplineMover::onUpdate() {
     unsigned generation = m_generation;
     if (m_startReportPending) {
         m_startReportPending = false;
-        if (!arrive(*p) || m_generation != generation) {
+        if (!arrive(*p) || m_generation != generation || m_paused) {
             return;
         }
     }
@@ -247,8 +264,8 @@ void SplineMover::onUpdate() {
             ++m_segmentsInWalk;
         }
         transform().setPosition(g.at(m_position));
-        if (!arrive(*p) || m_generation != generation) {
-            return;
+        if (!arrive(*p) || m_generation != generation || m_paused) {
+            return; // the walk ended, was replaced, or a listener paused it on the waypoint
         }
         // A ping-pong turn flips the walk order.
         g = WalkGeometry(*p, m_walkReversed, m_closed);

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 #include <optional>
+#include <vector>
 
 namespace eng {
 
@@ -85,6 +86,9 @@ public:
     int currentIndex() const { return m_currentIndex; }
     /// The WaypointPath of `path`, or null.
     WaypointPath* pathComponent() const;
+    /// World position of the waypoint a walk would start at (startIndex, counted from the end the
+    /// walk starts at); the object's own position when there is no path.
+    glm::vec3 startPosition() const;
     /// Whether the current walk runs from the last waypoint to the first (ping-pong flips it).
     bool walkingReversed() const { return m_walkReversed; }
 
@@ -106,6 +110,7 @@ private:
     /// the walk is over or was changed by a listener.
     bool arrive(WaypointPath& p);
     void finishWalk();
+    std::vector<WaypointListener*> listeners() const;
     void place(WaypointPath& p, bool face);
     const ArcLengthSegment& currentSegment(const SegmentControls& controls);
 

@@ -235,6 +235,38 @@ TEST_F(SplineMoverTest, SetPathFromAListenerStartsTheNewWalk) {
     EXPECT_TRUE(near3(walker->transform().position(), {24, 0, 0}));
 }
 
+/// Pauses its mover on waypoint 1 and adds components to its object while being told.
+class PausingListener : public Component, public WaypointListener {
+public:
+    void onWaypointReached(SplineMover& mover, int index) override {
+        if (index == 1) {
+            mover.pause();
+            for (int i = 0; i < 16; ++i) {
+                gameObject().addComponent<SimpleAnimation>();
+            }
+        }
+    }
+};
+
+TEST_F(SplineMoverTest, ListenersMayPauseOnAWaypointAndAddComponents) {
+    walker->addComponent<PausingListener>();
+    auto* second = walker->addComponent<ReportListener>();
+    std::vector<std::string> journal;
+    second->journal = &journal;
+    mover->setPath(path);
+    runSeconds(2.0);
+    EXPECT_TRUE(mover->isPaused());
+    EXPECT_EQ(walker->transform().position(), kPoints[1]) << "held on the waypoint it paused at";
+    EXPECT_EQ(journal, (std::vector<std::string>{"listener:0", "listener:1"}));
+    mover->resume();
+    runSeconds(2.0);
+    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(near3(mover->startPosition(), kPoints[0]));
+    mover->reverse = true;
+    mover->startIndex = 1;
+    EXPECT_TRUE(near3(mover->startPosition(), kPoints[2]));
+}
+
 TEST_F(SplineMoverTest, FollowsAPathThatMovesWithItsParent) {
     GameObject* bus = engine.createObject("Bus");
     GameObject* seatPath = makePathObject({{0, 0, 0}, {0, 0, 4}}, bus);
