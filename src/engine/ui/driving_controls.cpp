@@ -1,6 +1,7 @@
 #include "engine/ui/driving_controls.h"
 
 #include "engine/core/engine.h"
+#include "engine/input/input_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,14 +144,12 @@ void MobileDrivingControls::applyScheme() {
     setActiveIf(steeringWheel.get(), scheme == ControlScheme::SteeringWheel);
     setActiveIf(steerLeftButton.get(), scheme == ControlScheme::TouchButtons);
     setActiveIf(steerRightButton.get(), scheme == ControlScheme::TouchButtons);
-    m_appliedScheme = scheme;
-    m_applied = true;
 }
 
 void MobileDrivingControls::onUpdate() {
-    if (!m_applied || m_appliedScheme != scheme) {
-        applyScheme();
-    }
+    // Every frame, so references set after the component was enabled and direct writes of the
+    // field (scene overrides, the console) take effect too.
+    applyScheme();
 }
 
 float MobileDrivingControls::steer() const {
@@ -164,8 +163,10 @@ float MobileDrivingControls::steer() const {
         const HoldButtonControl* r = steerRightButton.get();
         return (r ? r->value() : 0.0f) - (l ? l->value() : 0.0f);
     }
-    case ControlScheme::Tilt:
-        return std::isfinite(m_tilt) ? std::clamp(m_tilt * tiltSensitivity, -1.0f, 1.0f) : 0.0f;
+    case ControlScheme::Tilt: {
+        const float tilt = m_tiltOverride ? m_tilt : InputSystem::of(engine()).tilt();
+        return std::isfinite(tilt) ? std::clamp(tilt * tiltSensitivity, -1.0f, 1.0f) : 0.0f;
+    }
     }
     return 0.0f;
 }

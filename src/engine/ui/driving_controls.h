@@ -76,7 +76,8 @@ enum class ControlScheme { TouchButtons, Tilt, SteeringWheel };
 /// The mobile driving controls on the HUD: it shows the controls of the current scheme (the wheel for
 /// SteeringWheel, the left/right buttons for TouchButtons, neither for Tilt; pedals and hand brake
 /// always) and turns them into the values a vehicle reads: steer() -1..1, throttle() and brake()
-/// 0..1, handBrake(). Tilt comes from setTilt() (the platform's tilt reading, -1..1).
+/// 0..1, handBrake(). Tilt is the engine's Input tilt (-1..1; emulated from the arrow keys without a
+/// sensor), or the value given to setTilt() once that has been called.
 class MobileDrivingControls : public Component {
 public:
     ControlScheme scheme = ControlScheme::SteeringWheel;
@@ -94,7 +95,10 @@ public:
     /// Holds the hand brake from code (doors open at a stop) until releaseHandBrake().
     void pressHandBrake() { m_handBrakeForced = true; }
     void releaseHandBrake() { m_handBrakeForced = false; }
-    void setTilt(float tilt) { m_tilt = tilt; }
+    void setTilt(float tilt) {
+        m_tilt = tilt;
+        m_tiltOverride = true;
+    }
 
     float steer() const;
     float throttle() const;
@@ -108,10 +112,9 @@ public:
 
 private:
     void applyScheme();
-    ControlScheme m_appliedScheme = ControlScheme::SteeringWheel;
-    bool m_applied = false;
     bool m_handBrakeForced = false;
     float m_tilt = 0.0f;
+    bool m_tiltOverride = false;
 };
 
 } // namespace eng

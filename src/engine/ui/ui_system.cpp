@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -404,8 +405,46 @@ std::string UiSystem::click(GameObject& object) {
 
 // --- frame ---------------------------------------------------------------------------------------
 
-void UiSystem::beginFrame(Engine&) {
+int UiSystem::pointerIdForTouch(int64_t touchId) {
+    return touchId == Input::kMouseTouchId ? 0 : static_cast<int>(touchId & 0x3fffffff) + 1;
+}
+
+void UiSystem::beginFrame(Engine& engine) {
     processPointerEvents();
+    InputSystem* inputSystem = InputSystem::find(engine);
+    if (!inputSystem) {
+        return;
+    }
+    const Input& input = inputSystem->input();
+    const glm::ivec2 size = input.windowSize();
+    if (size.x > 0 && size.y > 0) {
+        setScreenSize(size.x, size.y);
+    }
+    bool mouseTouching = false;
+    for (const Touch& t : input.touches()) {
+        const int id = pointerIdForTouch(t.id);
+        mouseTouching = mouseTouching || t.id == Input::kMouseTouchId;
+        switch (t.phase) {
+        case TouchPhase::Began:
+            handle({EventKind::Down, t.position, id});
+            break;
+        case TouchPhase::Moved:
+            handle({EventKind::Move, t.position, id});
+            break;
+        case TouchPhase::Ended:
+            handle({EventKind::Move, t.position, id});
+            handle({EventKind::Up, t.position, id});
+            break;
+        case TouchPhase::Stationary:
+            break;
+        }
+    }
+    // Only the mouse hovers; a finger's position is not a hover.
+    const glm::vec2 hover = input.pointerPosition();
+    if (!mouseTouching && input.touches().empty() && hover != m_lastHover) {
+        handle({EventKind::Move, hover, 0});
+    }
+    m_lastHover = hover;
 }
 
 void UiSystem::sceneUnloading(Engine&) {

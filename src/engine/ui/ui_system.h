@@ -6,6 +6,7 @@
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/sprite_library.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,7 +22,8 @@ class Renderer;
 /// The screen-space UI: lays out every active Canvas for the window size, delivers pointer input
 /// (hit-testing top-most first), fires buttons, routes drags, and emits the 2D draw items.
 ///
-/// Pointers: pointerDown/Move/Up queue events (window pixels, several pointer ids at once); they are
+/// Pointers come from the engine's InputSystem (touches and the mouse) and from pointerDown/Move/Up,
+/// which queue events (window pixels, several pointer ids at once); they are
 /// handled at the start of the next frame (beginFrame), or at once with processPointerEvents(). A
 /// press goes to the first object, from the hit object upwards, that has a Button or a
 /// PointerHandler; a drag to the first with a DragListener, once the pointer has moved
@@ -81,7 +83,11 @@ public:
     void walk(Canvas& canvas, int width, int height,
               const std::function<void(GameObject&, const LayoutFrame&)>& visit) const;
 
+    /// Handles the queued pointer events, then the touches (and mouse hover) of the engine's
+    /// InputSystem when there is one. Touch ids map to pointer ids with pointerIdForTouch.
     void beginFrame(Engine& engine) override;
+    /// The mouse is pointer 0; a finger's id maps to a positive pointer id.
+    static int pointerIdForTouch(int64_t touchId);
     void sceneUnloading(Engine& engine) override;
 
 private:
@@ -120,6 +126,7 @@ private:
     std::vector<QueuedEvent> m_queue;
     std::map<int, PointerState> m_pointers;
     ObjectRef m_hovered;
+    glm::vec2 m_lastHover{-1.0f};
     SpriteLibrary m_sprites;
     std::vector<HitTarget> m_targets; // scratch
 };
