@@ -1,3 +1,4 @@
+#include "engine/motion/animation_library.h"
 #include "engine/motion/animator.h"
 #include "engine/motion/spline_mover.h"
 #include "engine/motion/waypoint_path.h"
@@ -9,7 +10,73 @@ using namespace motion_test;
 
 namespace {
 
-class MotionScene : public MotionFixture {};
+/// Hands door controllers to the door animators, half the doors each, the way a bus does.
+class DoorSwitcher : public Component {
+public:
+    std::vector<AnimatorControllerRef> controllers; // open first, open second, close first, close second
+    std::vector<ObjectRef> doors;
+    void apply(int offset) {
+        for (size_t i = 0; i < doors.size(); ++i) {
+            auto* animator = doors[i]->getComponent<Animator>();
+            animator->setController(
+                controllers[static_cast<size_t>(offset) + (i < doors.size() / 2 ? 0 : 1)].get());
+            animator->setEnabled(true);
+        }
+    }
+    void Open() { apply(0); }
+    void Close() { apply(2); }
+    static void describe(TypeBuilder<DoorSwitcher>& t) {
+        t.name("DoorSwitcher")
+            .field("controllers", &DoorSwitcher::controllers)
+            .field("doors", &DoorSwitcher::doors);
+        t.op("Open", &DoorSwitcher::Open).op("Close", &DoorSwitcher::Close);
+    }
+};
+
+class MotionScene : public MotionFixture {
+protected:
+    MotionScene() {
+        types.registry.add<DoorSwitcher>();
+        AnimationLibrary::clear();
+    }
+};
+
+TEST_F(MotionScene, DoorControllersNamedInASceneOpenAndCloseTheDoors) {
+    Json doc = Json::parse(R"({"format": 1, "objects": [
+      {"name": "Bus", "components": [{"type": "DoorSwitcher",
+         "controllers": ["door_open_first", "door_open_second", "door_close_first", "door_close_second"],
+         "doors": ["Bus/Front", "Bus/Rear"]}],
+       "children": [
+         {"name": "Front", "position": [1, 0, 4], "components": [{"type": "Animator", "enabled": false}]},
+         {"name": "Rear", "position": [1, 0, -2], "components": [{"type": "Animator", "enabled": false}]}]}
+    ]})");
+    SceneLoader loader(engine);
+    LoadError error;
+    ASSERT_TRUE(loader.loadScene(doc, "doors.json", &error)) << error.text();
+    GameObject* bus = engine.find("Bus");
+    GameObject* front = bus->findChild("Front");
+    GameObject* rear = bus->findChild("Rear");
+    run(10);
+    EXPECT_EQ(front->transform().localPosition(), glm::vec3(1, 0, 4)) << "disabled animators wait";
+    bus->sendMessage("Open");
+    runSeconds(1.0);
+    EXPECT_TRUE(near3(front->transform().localPosition(), {0, 0, 4}));
+    EXPECT_TRUE(near3(rear->transform().localPosition(), {2, 0, -2}));
+    bus->sendMessage("Close");
+    runSeconds(1.0);
+    EXPECT_TRUE(near3(front->transform().localPosition(), {1, 0, 4}));
+    EXPECT_TRUE(near3(rear->transform().localPosition(), {1, 0, -2}));
+
+    // A controller name that does not exist is reported while loading and reads as null.
+    LogCapture log;
+    Json bad = doc;
+    bad["objects"][0]["name"] = "Bus2";
+    bad["objects"][0]["components"][0]["controllers"][1] = "door_open_sideways";
+    bad["objects"][0]["components"][0]["doors"] = Json::array();
+    ASSERT_TRUE(loader.loadScene(bad, "doors2.json", &error)) << error.text();
+    EXPECT_TRUE(log.contains("door_open_sideways"));
+    EXPECT_FALSE(engine.find("Bus2")->getComponent<DoorSwitcher>()->controllers[1]);
+}
 
 TEST_F(MotionScene, MoversAndAnimatorsAreSetUpFromASceneFile) {
     Json doc = Json::parse(R"({"format": 1, "objects": [
