@@ -1,12 +1,10 @@
 #include "engine/audio/audio_source.h"
 
+#include "engine/audio/audio_clip_cache.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-
-#include <map>
-#include <mutex>
 
 namespace eng {
 
@@ -15,31 +13,18 @@ void AudioSystem::render(Engine& engine) {
 }
 
 namespace {
-std::map<std::string, AudioClipPtr>& clipCache() {
-    static std::map<std::string, AudioClipPtr> cache;
+AudioClipCache& sharedClips() {
+    static AudioClipCache cache;
     return cache;
 }
 } // namespace
 
 bool AudioClipLibrary::exists(const std::string& name) {
-    return clipCache().count(name) != 0 || Assets::find("audio/" + name + ".wav").has_value();
+    return Assets::find("audio/" + name + ".wav").has_value();
 }
 
 AudioClipPtr AudioClipLibrary::get(const std::string& name) {
-    auto& cache = clipCache();
-    if (auto it = cache.find(name); it != cache.end()) {
-        return it->second;
-    }
-    auto path = Assets::find("audio/" + name + ".wav");
-    if (!path) {
-        logError("Missing audio clip '{}' (audio/{}.wav)", name, name);
-        return nullptr;
-    }
-    AudioClipPtr clip = AudioClip::loadWav(*path);
-    if (clip) {
-        cache[name] = clip;
-    }
-    return clip;
+    return sharedClips().get(name);
 }
 
 void FieldCodec<AudioClipPtr>::fromJson(const Json& j, AudioClipPtr& c, LoadContext&) {

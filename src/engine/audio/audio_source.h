@@ -48,7 +48,7 @@ struct FieldCodec<AudioClipPtr> {
     static void fromJson(const Json& j, AudioClipPtr& c, LoadContext&);
 };
 
-/// Loads clips by name once and keeps them.
+/// The program's shared clips by name (one AudioClipCache for every scene file and component).
 class AudioClipLibrary {
 public:
     /// The clip "audio/NAME.wav" from the assets or the generated files; nullptr (logged) if absent.
