@@ -70,26 +70,37 @@ float Animator::value(const std::string& name) const {
     return 0.0f;
 }
 
+void Animator::store(const std::string& name, float v) {
+    // A name the controller does not declare is most likely a typo; say so once per name.
+    if (m_controller && !m_controller->parameters.empty() && !m_controller->findParameter(name) &&
+        std::find(m_warned.begin(), m_warned.end(), name) == m_warned.end()) {
+        m_warned.push_back(name);
+        logWarning("Animator on '{}': controller '{}' has no parameter '{}'", gameObject().path(),
+                   controllerName(), name);
+    }
+    m_values[name] = v;
+}
+
 void Animator::setBool(const std::string& name, bool v) {
-    m_values[name] = v ? 1.0f : 0.0f;
+    store(name, v ? 1.0f : 0.0f);
 }
 bool Animator::getBool(const std::string& name) const {
     return value(name) != 0.0f;
 }
 void Animator::setTrigger(const std::string& name) {
-    m_values[name] = 1.0f;
+    store(name, 1.0f);
 }
 void Animator::resetTrigger(const std::string& name) {
-    m_values[name] = 0.0f;
+    store(name, 0.0f);
 }
 void Animator::setInteger(const std::string& name, int v) {
-    m_values[name] = static_cast<float>(v);
+    store(name, static_cast<float>(v));
 }
 int Animator::getInteger(const std::string& name) const {
     return static_cast<int>(std::lround(value(name)));
 }
 void Animator::setFloat(const std::string& name, float v) {
-    m_values[name] = v;
+    store(name, v);
 }
 float Animator::getFloat(const std::string& name) const {
     return value(name);

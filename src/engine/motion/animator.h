@@ -63,6 +63,7 @@ public:
 
 private:
     float value(const std::string& name) const;
+    void store(const std::string& name, float value);
     bool conditionsHold(const AnimatorTransition& t) const;
     void bindIfNeeded();
     void enterState(int state, float fadeSeconds);
@@ -81,6 +82,7 @@ private:
     std::vector<ChannelValue> m_fadeFrom; // channel values when the current state was entered
     std::vector<ChannelValue> m_animated; // channels written by the last pose
     std::vector<ChannelValue> m_scratch;
+    std::vector<std::string> m_warned;
 };
 
 } // namespace eng

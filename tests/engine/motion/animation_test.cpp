@@ -185,6 +185,12 @@ TEST_F(AnimationTest, PassengerWalksSitsAndGetsUp) {
     runSeconds(1.0);
     EXPECT_EQ(animator->currentState(), "Idle");
     EXPECT_NEAR(body->transform().localPosition().y, 0.9f, 1e-3f) << "back at rest height";
+
+    LogCapture log;
+    animator->setBool("isWalkng", true);
+    animator->setBool("isWalkng", false);
+    EXPECT_EQ(log.lines.size(), 1u) << "an undeclared parameter is reported once";
+    EXPECT_TRUE(log.contains("isWalkng"));
 }
 
 TEST_F(AnimationTest, MissingOrBrokenAssetsAreLoggedErrorsNotCrashes) {
