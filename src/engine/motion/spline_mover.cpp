@@ -111,6 +111,10 @@ void SplineMover::startMove() {
     m_startReportPending = !m_leadIn;
     if (!m_leadIn) {
         transform().setPosition(start);
+        // Face along the first segment at once rather than on the first update.
+        if (faceDirection && m_position < WalkGeometry(*p, m_walkReversed, m_closed).segmentCount()) {
+            place(*p, true);
+        }
     }
 }
 

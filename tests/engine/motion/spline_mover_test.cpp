@@ -118,6 +118,7 @@ TEST_F(SplineMoverTest, CoversSpeedMetresPerSecondAlongStraightAndCurvedPaths) {
 
 TEST_F(SplineMoverTest, FacesTheDirectionOfTravelAndTurnsSmoothly) {
     mover->setPath(path);
+    EXPECT_TRUE(near3(walker->transform().forward(), {1, 0, 0}, 3e-2f)) << "turned at the start already";
     engine.runFrame(kFrame);
     EXPECT_TRUE(near3(walker->transform().forward(), {1, 0, 0}, 3e-2f));
     glm::vec3 previous = walker->transform().forward();
