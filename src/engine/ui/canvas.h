@@ -23,7 +23,8 @@ enum class CanvasScaleMode {
 /// A screen-space UI root. Its object and every descendant lay out inside the whole window, in
 /// reference pixels (1280 x 720 by default) scaled to the window. Canvases draw in ascending
 /// `sortOrder` (equal orders in the order they were enabled) and the last drawn is hit first. A Canvas below
-/// another Canvas is only part of its parent's tree.
+/// another Canvas is only part of its parent's tree. The canvas object itself always covers the whole
+/// window (a RectLayout on it is ignored).
 class Canvas : public Component {
 public:
     int sortOrder = 0;

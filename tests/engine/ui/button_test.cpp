@@ -117,6 +117,20 @@ TEST_F(UiButtons, PressedAndDisabledTintsReachTheImage) {
     EXPECT_FLOAT_EQ(std::get<UiRect>(list.ui[0]).color.a, button->disabledColor.a);
 }
 
+TEST_F(UiButtons, AButtonThatClosesItsOwnDialogFinishesItsActions) {
+    UiAction hide;
+    hide.target = ObjectRef(target);
+    hide.targetPath = "Target";
+    hide.op = "Hide";
+    hide.args = {ArgValue{Json(), ObjectRef(root), true}};
+    button->onClick.insert(button->onClick.begin(), hide);
+    tap(640, 360);
+    EXPECT_FALSE(root->activeSelf());
+    EXPECT_EQ(probe->calls, 2) << "the action after the one that hid the button still runs";
+    tap(640, 360);
+    EXPECT_EQ(probe->calls, 2) << "a hidden dialog's button is not hit";
+}
+
 TEST_F(UiButtons, ActionErrorsAreReportedNotThrown) {
     button->onClick[0].target = ObjectRef(); // the target was destroyed
     const std::string error = ui.click(*btnObject);

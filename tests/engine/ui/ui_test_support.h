@@ -33,13 +33,19 @@ public:
         lastObject = eng::ObjectRef(object);
     }
     void Count() { ++calls; }
+    void Hide(eng::GameObject* object) {
+        ++calls;
+        if (object) {
+            object->setActive(false);
+        }
+    }
     void SetLabel(std::string text) {
         ++calls;
         lastText = std::move(text);
     }
     static void describe(eng::TypeBuilder<Probe>& t) {
         t.name("Probe").op("Configure", &Probe::Configure).op("Count", &Probe::Count);
-        t.op("SetLabel", &Probe::SetLabel);
+        t.op("SetLabel", &Probe::SetLabel).op("Hide", &Probe::Hide);
     }
 };
 
