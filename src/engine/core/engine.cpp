@@ -10,7 +10,8 @@
 namespace eng {
 
 // The frame, in order (runFrame):
-//   1. clocks advance (game time by frame time x time scale, capped; unscaled by frame time)
+//   1. clocks advance (game time by frame time x time scale, capped, and not at all while held;
+//      unscaled by frame time)
 //   2. systems' beginFrame: input and window events
 //   3. pending start hooks
 //   4. physics steps: while the accumulator holds a fixed 0.02 s step (at most kMaxPhysicsSteps per
@@ -163,7 +164,7 @@ void Engine::destroy(GameObject* object) {
         return;
     }
     visit(*object, [](GameObject& o) { o.m_destroyPending = true; });
-    m_pendingObjectDestroys.push_back(object);
+    m_pendingObjectDestroys.push_back(object->m_handle);
     // Routines of a destroyed object end now; its components stop receiving hooks.
     visit(*object, [this](GameObject& o) {
         for (auto& c : o.m_components) {
@@ -253,10 +254,6 @@ void Engine::unloadSceneObjects() {
             destroyImmediate(r);
         }
     }
-    m_pendingObjectDestroys.erase(
-        std::remove_if(m_pendingObjectDestroys.begin(), m_pendingObjectDestroys.end(),
-                       [this](GameObject* o) { return !m_handles.get(o->m_handle); }),
-        m_pendingObjectDestroys.end());
 }
 
 void Engine::notifySceneLoaded() {
@@ -496,8 +493,9 @@ RoutineId Engine::startRoutine(Component& owner, Routine routine) {
         }
     }
     if (r->state.finished || r->cancelled) {
+        bool finished = r->state.finished;
         finishRoutine(index);
-        return r->state.finished ? 0 : id;
+        return finished ? 0 : id;
     }
     return id;
 }
@@ -642,10 +640,11 @@ void Engine::processDestroys() {
                     comps.end());
     }
     m_pendingComponentDestroys.clear();
-    std::vector<GameObject*> objects;
+    std::vector<Handle> objects;
     objects.swap(m_pendingObjectDestroys);
-    for (GameObject* o : objects) {
-        if (m_handles.get(o->m_handle) == o) {
+    for (Handle h : objects) {
+        // Gone already when it was inside another destroyed tree or its scene was unloaded.
+        if (auto* o = static_cast<GameObject*>(m_handles.get(h))) {
             destroyImmediate(o);
         }
     }
@@ -655,7 +654,7 @@ void Engine::runFrame(double unscaledDeltaSeconds) {
     s_current = this;
     double dt = std::clamp(unscaledDeltaSeconds, 0.0, kMaxFrameSeconds);
     m_time.m_unscaledDeltaTime = dt;
-    m_time.m_deltaTime = dt * m_time.m_timeScale;
+    m_time.m_deltaTime = m_time.m_gameTimeHeld ? 0.0 : dt * m_time.m_timeScale;
     m_time.m_unscaledTime += dt;
     m_time.m_time += m_time.m_deltaTime;
     ++m_time.m_frameCount;

@@ -176,7 +176,7 @@ private:
     std::vector<Component*> m_lists[kListCount];
     bool m_listDirty[kListCount] = {};
     std::vector<Handle> m_pendingStarts;
-    std::vector<GameObject*> m_pendingObjectDestroys;
+    std::vector<Handle> m_pendingObjectDestroys;
     std::vector<Component*> m_pendingComponentDestroys;
 
     std::vector<std::unique_ptr<RoutineRecord>> m_routines;

@@ -15,6 +15,10 @@ public:
     double unscaledTime() const { return m_unscaledTime; }
     double timeScale() const { return m_timeScale; }
     void setTimeScale(double scale) { m_timeScale = scale < 0 ? 0 : scale; }
+    /// While held, game time stands still from the next frame on (a scaled frame time of 0) without
+    /// touching the time scale; unscaled time goes on. Full-screen ads hold it while they are up.
+    void setGameTimeHeld(bool held) { m_gameTimeHeld = held; }
+    bool gameTimeHeld() const { return m_gameTimeHeld; }
     uint64_t frameCount() const { return m_frameCount; }
     int64_t physicsTicks() const { return m_physicsTicks; }
     double fixedDeltaTime() const { return kFixedStepSeconds; }
@@ -33,6 +37,7 @@ private:
     uint64_t m_frameCount = 0;
     int64_t m_physicsTicks = 0;
     bool m_inPhysicsStep = false;
+    bool m_gameTimeHeld = false;
 };
 
 } // namespace eng

@@ -141,6 +141,7 @@ TEST_F(Routines, EndWithDeactivationDestroyAndSceneUnload) {
     for (const Case& c : cases) {
         g_log.clear();
         GameObject* root = engine.createObject("Root");
+        ObjectRef rootRef(root);
         GameObject* o = engine.createObject("O", root);
         Host* h = o->addComponent<Host>();
         h->startRoutine(frames(engine, 100, "r"));
@@ -154,7 +155,9 @@ TEST_F(Routines, EndWithDeactivationDestroyAndSceneUnload) {
             runFrames(engine, 3);
             EXPECT_EQ(g_log.size(), 1u) << c.name << ": reactivation does not resume a stopped routine";
         }
-        engine.destroy(root);
+        if (rootRef) {
+            engine.destroy(root);
+        }
         engine.runFrame(kFrame);
     }
 }
