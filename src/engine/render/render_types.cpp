@@ -1,0 +1,24 @@
+#include "engine/render/render_types.h"
+
+#include "engine/core/registry.h"
+#include "engine/render/camera.h"
+#include "engine/render/directional_light_source.h"
+#include "engine/render/fog_settings.h"
+#include "engine/render/follow_camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/mini_map_camera.h"
+#include "engine/render/mini_map_marker.h"
+
+namespace eng {
+
+void registerRenderTypes(Registry& registry) {
+    registry.add<MeshRenderer>();
+    registry.add<Camera>();
+    registry.add<FollowCamera>();
+    registry.add<MiniMapCamera>();
+    registry.add<MiniMapMarker>();
+    registry.add<DirectionalLightSource>();
+    registry.add<FogSettings>();
+}
+
+} // namespace eng
