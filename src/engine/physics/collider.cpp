@@ -1,0 +1,181 @@
+#include "engine/physics/collider.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_data.h"
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace eng {
+
+namespace {
+bool positive(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.x > 0 && v.y > 0 && v.z > 0;
+}
+} // namespace
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const GameObject* o = &gameObject(); o; o = o->parent()) {
+        for (Rigidbody* rb : o->getComponents<Rigidbody>()) {
+            if (rb->isActiveAndEnabled()) {
+                return rb;
+            }
+        }
+    }
+    return nullptr;
+}
+
+ColliderId Collider::colliderId() const {
+    if (!m_system) {
+        return {};
+    }
+    m_system->sync();
+    return m_id;
+}
+
+void Collider::refresh() {
+    m_shapeFailed = false;
+    if (m_system) {
+        if (!m_id.isNull()) {
+            m_system->world().destroyCollider(m_id);
+            m_id = {};
+        }
+        m_system->markDirty();
+    }
+}
+
+void Collider::setTrigger(bool trigger) {
+    isTrigger = trigger;
+    refresh();
+}
+
+void Collider::setCenter(const glm::vec3& c) {
+    center = c;
+    // Only the pose changes; the next step moves the world's collider.
+}
+
+void Collider::onEnabled() {
+    if (PhysicsSystem* s = PhysicsSystem::find(engine())) {
+        s->attach(*this);
+    }
+}
+
+void Collider::onDisabled() {
+    if (m_system) {
+        m_system->detach(*this);
+    }
+}
+
+bool Collider::describeShape(ColliderDesc&, const glm::vec3&) const {
+    logError("Collider on '{}' has no shape: use BoxCollider, CapsuleCollider or MeshCollider",
+             gameObject().path());
+    return false;
+}
+
+void Collider::describe(TypeBuilder<Collider>& t) {
+    t.name("Collider").field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
+    t.field("friction", &Collider::friction).field("restitution", &Collider::restitution);
+    t.op("refresh", &Collider::refresh).op("setTrigger", &Collider::setTrigger);
+}
+
+// --- box -----------------------------------------------------------------------------------------
+
+void BoxCollider::setSize(const glm::vec3& s) {
+    size = s;
+    refresh();
+}
+
+bool BoxCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) const {
+    const glm::vec3 half = glm::abs(size * scale) * 0.5f;
+    if (!positive(half)) {
+        logError("BoxCollider on '{}': size must be above 0 on every axis", gameObject().path());
+        return false;
+    }
+    desc.shape = ColliderShape::Box;
+    desc.halfExtents = half;
+    return true;
+}
+
+void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
+    t.name("BoxCollider").base<Collider>().field("size", &BoxCollider::size);
+}
+
+// --- capsule -------------------------------------------------------------------------------------
+
+bool CapsuleCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) const {
+    const float r = radius * std::max(std::abs(scale.x), std::abs(scale.z));
+    const float h = height * std::abs(scale.y);
+    if (!std::isfinite(r) || !std::isfinite(h) || r <= 0.0f) {
+        logError("CapsuleCollider on '{}': radius must be above 0", gameObject().path());
+        return false;
+    }
+    desc.shape = ColliderShape::Capsule;
+    desc.radius = r;
+    desc.height = std::max(h, 2.0f * r); // a capsule is at least a sphere
+    return true;
+}
+
+void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
+    t.name("CapsuleCollider").base<Collider>().field("radius", &CapsuleCollider::radius);
+    t.field("height", &CapsuleCollider::height);
+}
+
+// --- mesh ----------------------------------------------------------------------------------------
+
+bool MeshCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) const {
+    MeshData data;
+    if (!mesh.empty()) {
+        if (!positive(meshSize)) {
+            logError("MeshCollider on '{}': meshSize must be above 0 on every axis", gameObject().path());
+            return false;
+        }
+        if (mesh == "box") {
+            data = meshgen::box(meshSize);
+        } else if (mesh == "plane") {
+            data = meshgen::plane(meshSize.x, meshSize.z);
+        } else if (mesh == "cylinder") {
+            data = meshgen::cylinder(meshSize.x * 0.5f, meshSize.y);
+        } else if (mesh == "capsule") {
+            data = meshgen::capsule(meshSize.x * 0.5f, std::max(meshSize.y, meshSize.x));
+        } else {
+            logError("MeshCollider on '{}': unknown mesh '{}' (box, plane, cylinder or capsule)",
+                     gameObject().path(), mesh);
+            return false;
+        }
+    }
+    if (boxCenters.size() != boxSizes.size()) {
+        logError("MeshCollider on '{}': boxCenters and boxSizes differ in length", gameObject().path());
+        return false;
+    }
+    for (size_t i = 0; i < boxSizes.size(); ++i) {
+        if (!positive(boxSizes[i])) {
+            logError("MeshCollider on '{}': boxSizes[{}] must be above 0 on every axis", gameObject().path(),
+                     i);
+            return false;
+        }
+        data.append(meshgen::box(boxSizes[i]), glm::translate(glm::mat4(1.0f), boxCenters[i]));
+    }
+    if (data.empty()) {
+        logError("MeshCollider on '{}' has neither a mesh nor boxes", gameObject().path());
+        return false;
+    }
+    desc.shape = ColliderShape::Mesh;
+    desc.vertices.clear();
+    desc.vertices.reserve(data.positions.size());
+    for (const glm::vec3& p : data.positions) {
+        desc.vertices.push_back(p * scale);
+    }
+    desc.indices = std::move(data.indices);
+    return true;
+}
+
+void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
+    t.name("MeshCollider").base<Collider>().field("mesh", &MeshCollider::mesh);
+    t.field("meshSize", &MeshCollider::meshSize).field("boxCenters", &MeshCollider::boxCenters);
+    t.field("boxSizes", &MeshCollider::boxSizes);
+}
+
+} // namespace eng

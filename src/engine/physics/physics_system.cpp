@@ -1,0 +1,534 @@
+#include "engine/physics/physics_system.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/drivable_vehicle.h"
+#include "engine/physics/null_physics_world.h"
+#include "engine/physics/null_vehicle_sim.h"
+#include "engine/physics/rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <map>
+
+namespace eng {
+
+namespace {
+
+PhysicsPose objectPose(const GameObject& o) {
+    return {o.transform().position(), o.transform().rotation()};
+}
+
+bool samePose(const PhysicsPose& a, const PhysicsPose& b) {
+    constexpr float kPositionEpsilon = 1e-5f;
+    constexpr float kRotationEpsilon = 1e-7f;
+    return glm::all(glm::lessThanEqual(glm::abs(a.position - b.position), glm::vec3(kPositionEpsilon))) &&
+           1.0f - std::abs(glm::dot(a.rotation, b.rotation)) <= kRotationEpsilon;
+}
+
+glm::mat4 poseMatrix(const PhysicsPose& p) {
+    return glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(p.rotation);
+}
+
+glm::vec3 worldScale(const GameObject& o) {
+    const glm::mat4& m = o.transform().localToWorld();
+    return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+}
+
+/// The collider's frame in its body's frame (or in the world when `body` is null), with the object's
+/// world scale applied to its centre.
+PhysicsPose colliderPose(const Collider& c, const GameObject* body) {
+    const Transform& t = c.gameObject().transform();
+    const glm::vec3 centreWorld = glm::vec3(t.localToWorld() * glm::vec4(c.center, 1.0f));
+    PhysicsPose world{centreWorld, t.rotation()};
+    if (!body) {
+        return world;
+    }
+    const PhysicsPose b = objectPose(*body);
+    const glm::quat inv = glm::inverse(b.rotation);
+    return {inv * (world.position - b.position), glm::normalize(inv * world.rotation)};
+}
+
+bool sameScale(const glm::vec3& a, const glm::vec3& b) {
+    return glm::all(glm::lessThanEqual(glm::abs(a - b), glm::vec3(1e-5f)));
+}
+
+bool wantsTriggers(const Component& c) {
+    return !c.type() || (c.type()->hooks & kHookTrigger) != 0;
+}
+
+/// Calls the trigger hook on the active, enabled components of `object`.
+void tell(GameObject& object, TriggerPhase phase, Collider& other) {
+    std::vector<Handle> targets;
+    for (const auto& c : object.components()) {
+        if (wantsTriggers(*c)) {
+            targets.push_back(c->handle());
+        }
+    }
+    for (Handle h : targets) {
+        auto* c = static_cast<Component*>(object.engine().handles().get(h));
+        if (!c || !c->isActiveAndEnabled()) {
+            continue;
+        }
+        switch (phase) {
+        case TriggerPhase::Enter:
+            c->onTriggerEnter(other);
+            break;
+        case TriggerPhase::Stay:
+            c->onTriggerStay(other);
+            break;
+        case TriggerPhase::Exit:
+            c->onTriggerExit(other);
+            break;
+        }
+    }
+}
+
+/// Tells one side of a pair: the collider's own object and, for a child collider, its body's object.
+void tellSide(Collider& self, TriggerPhase phase, Collider& other) {
+    GameObject& own = self.gameObject();
+    Rigidbody* rb = self.attachedRigidbody();
+    tell(own, phase, other);
+    if (rb && &rb->gameObject() != &own && !rb->gameObject().isDestroyed()) {
+        tell(rb->gameObject(), phase, other);
+    }
+}
+
+} // namespace
+
+PhysicsSystem::PhysicsSystem(PhysicsWorld* world, VehicleSim* vehicles)
+    : m_world(world), m_vehicles(vehicles) {
+    if (!m_world) {
+        m_ownWorld = std::make_unique<NullPhysicsWorld>();
+        m_world = m_ownWorld.get();
+    }
+    if (!m_vehicles) {
+        m_ownVehicles = std::make_unique<NullVehicleSim>();
+        m_vehicles = m_ownVehicles.get();
+    }
+}
+
+PhysicsSystem::PhysicsSystem(std::unique_ptr<PhysicsWorld> world, std::unique_ptr<VehicleSim> vehicles)
+    : m_ownWorld(std::move(world)), m_ownVehicles(std::move(vehicles)) {
+    if (!m_ownWorld) {
+        m_ownWorld = std::make_unique<NullPhysicsWorld>();
+    }
+    if (!m_ownVehicles) {
+        m_ownVehicles = std::make_unique<NullVehicleSim>();
+    }
+    m_world = m_ownWorld.get();
+    m_vehicles = m_ownVehicles.get();
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    for (DrivableVehicle* v : m_drivables) {
+        if (!v->m_vehicle.isNull()) {
+            m_vehicles->destroyVehicle(v->m_vehicle);
+        }
+        v->m_vehicle = {};
+        v->m_system = nullptr;
+    }
+    for (Collider* c : m_colliders) {
+        m_world->destroyCollider(c->m_id);
+        c->m_id = {};
+        c->m_system = nullptr;
+    }
+    for (Rigidbody* rb : m_bodies) {
+        m_world->destroyBody(rb->m_body);
+        rb->m_body = {};
+        rb->m_system = nullptr;
+    }
+}
+
+PhysicsSystem* PhysicsSystem::find(const Engine& engine) {
+    return engine.findSystem<PhysicsSystem>();
+}
+
+Collider* PhysicsSystem::colliderFromUserId(const Engine& engine, uint64_t userId) {
+    auto* c = static_cast<Component*>(const_cast<Engine&>(engine).handles().get(userIdToHandle(userId)));
+    return c ? dynamic_cast<Collider*>(c) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Membership
+
+void PhysicsSystem::attach(Rigidbody& body) {
+    if (body.m_system == this) {
+        return;
+    }
+    body.m_system = this;
+    m_bodies.push_back(&body);
+    m_bodyByObject[handleToUserId(body.gameObject().handle())] = &body;
+    m_dirty = true;
+}
+
+void PhysicsSystem::detach(Rigidbody& body) {
+    if (body.m_system != this) {
+        return;
+    }
+    // Destroying the body takes its colliders with it; they are rebound (as static colliders or to
+    // another body above) at the next sync.
+    m_world->destroyBody(body.m_body);
+    body.m_body = {};
+    body.m_system = nullptr;
+    std::erase(m_bodies, &body);
+    auto it = m_bodyByObject.find(handleToUserId(body.gameObject().handle()));
+    if (it != m_bodyByObject.end() && it->second == &body) {
+        m_bodyByObject.erase(it);
+        // Another enabled Rigidbody on the same object takes over the slot.
+        for (Rigidbody* rb : m_bodies) {
+            if (&rb->gameObject() == &body.gameObject()) {
+                m_bodyByObject[it->first] = rb;
+                break;
+            }
+        }
+    }
+    m_dirty = true;
+}
+
+void PhysicsSystem::attach(Collider& collider) {
+    if (collider.m_system == this) {
+        return;
+    }
+    collider.m_system = this;
+    collider.m_id = {};
+    m_colliders.push_back(&collider);
+    m_dirty = true;
+}
+
+void PhysicsSystem::detach(Collider& collider) {
+    if (collider.m_system != this) {
+        return;
+    }
+    m_world->destroyCollider(collider.m_id);
+    collider.m_id = {};
+    collider.m_boundRigidbody = {};
+    std::erase(m_colliders, &collider);
+    endOverlaps(collider);
+    collider.m_system = nullptr;
+}
+
+void PhysicsSystem::attach(DrivableVehicle& vehicle) {
+    if (vehicle.m_system == this) {
+        return;
+    }
+    vehicle.m_system = this;
+    m_drivables.push_back(&vehicle);
+}
+
+void PhysicsSystem::detach(DrivableVehicle& vehicle) {
+    if (vehicle.m_system != this) {
+        return;
+    }
+    if (!vehicle.m_vehicle.isNull()) {
+        m_vehicles->destroyVehicle(vehicle.m_vehicle);
+    }
+    vehicle.m_vehicle = {};
+    vehicle.m_body = {};
+    vehicle.m_system = nullptr;
+    std::erase(m_drivables, &vehicle);
+}
+
+void PhysicsSystem::endOverlaps(Collider& collider) {
+    const uint64_t self = handleToUserId(collider.handle());
+    std::vector<PairKey> ended;
+    for (auto it = m_overlaps.begin(); it != m_overlaps.end();) {
+        if (it->first == self || it->second == self) {
+            ended.push_back(*it);
+            it = m_overlaps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const bool selfDestroyed = collider.isDestroyed();
+    for (const PairKey& key : ended) {
+        Collider* other = colliderFromUserId(collider.engine(), key.first == self ? key.second : key.first);
+        if (!other) {
+            continue;
+        }
+        if (!other->isDestroyed()) {
+            tellSide(*other, TriggerPhase::Exit, collider);
+        }
+        if (!selfDestroyed) {
+            tellSide(collider, TriggerPhase::Exit, *other);
+        }
+    }
+}
+
+void PhysicsSystem::adopt(Engine& engine) {
+    m_adopted = true;
+    engine.forEachObject([this](GameObject& o) {
+        if (!o.activeInHierarchy() || o.isDestroyed()) {
+            return;
+        }
+        for (Rigidbody* rb : o.getComponents<Rigidbody>()) {
+            if (!rb->m_system && rb->isActiveAndEnabled()) {
+                attach(*rb);
+            }
+        }
+        for (Collider* c : o.getComponents<Collider>()) {
+            if (!c->m_system && c->isActiveAndEnabled()) {
+                attach(*c);
+            }
+        }
+        for (DrivableVehicle* v : o.getComponents<DrivableVehicle>()) {
+            if (!v->m_system) {
+                attach(*v);
+            }
+        }
+    });
+}
+
+void PhysicsSystem::sceneLoaded(Engine& engine) {
+    adopt(engine);
+    sync();
+}
+
+// ---------------------------------------------------------------------------------------------
+// World objects
+
+void PhysicsSystem::createBody(Rigidbody& rb) {
+    BodyDesc d;
+    d.type = rb.m_kinematic ? BodyType::Kinematic : BodyType::Dynamic;
+    d.massKg = rb.m_massKg;
+    d.pose = objectPose(rb.gameObject());
+    d.linearDamping = std::clamp(rb.drag, 0.0f, 1.0f);
+    d.angularDamping = std::clamp(rb.angularDrag, 0.0f, 1.0f);
+    d.allowSleep = rb.allowSleep;
+    d.userId = handleToUserId(rb.handle());
+    rb.m_body = m_world->createBody(d);
+    rb.m_lastPose = d.pose;
+}
+
+void PhysicsSystem::bindCollider(Collider& c) {
+    Rigidbody* rb = c.attachedRigidbody();
+    if (rb && rb->m_system != this) {
+        rb = nullptr; // a body outside this system cannot carry the collider
+    }
+    const Handle rbHandle = rb ? rb->handle() : Handle{};
+    const bool inWorld = !c.m_id.isNull() && m_world->hasCollider(c.m_id);
+    if (inWorld && c.m_boundRigidbody == rbHandle) {
+        return;
+    }
+    if (inWorld) {
+        m_world->destroyCollider(c.m_id);
+    }
+    c.m_id = {};
+    c.m_boundRigidbody = rbHandle;
+    if (c.m_shapeFailed) {
+        return;
+    }
+    ColliderDesc d;
+    const glm::vec3 scale = worldScale(c.gameObject());
+    if (!c.describeShape(d, scale)) {
+        c.m_shapeFailed = true;
+        return;
+    }
+    d.isTrigger = c.isTrigger;
+    d.friction = c.friction;
+    d.restitution = c.restitution;
+    d.userId = handleToUserId(c.handle());
+    d.localPose = colliderPose(c, rb ? &rb->gameObject() : nullptr);
+    c.m_id = m_world->createCollider(rb ? rb->m_body : BodyId{}, d);
+    c.m_lastLocalPose = d.localPose;
+    c.m_lastScale = scale;
+    if (c.m_id.isNull()) {
+        c.m_shapeFailed = true; // the world logged why
+    }
+}
+
+void PhysicsSystem::sync() {
+    if (!m_dirty) {
+        return;
+    }
+    m_dirty = false;
+    for (Rigidbody* rb : m_bodies) {
+        if (rb->m_body.isNull() || !m_world->hasBody(rb->m_body)) {
+            createBody(*rb);
+        }
+    }
+    for (Collider* c : std::vector<Collider*>(m_colliders)) {
+        bindCollider(*c);
+    }
+}
+
+void PhysicsSystem::pushPoses() {
+    const glm::vec3 gravity = m_world->gravity();
+    for (Rigidbody* rb : m_bodies) {
+        const PhysicsPose pose = objectPose(rb->gameObject());
+        if (!samePose(pose, rb->m_lastPose)) {
+            if (rb->m_kinematic) {
+                m_world->moveKinematic(rb->m_body, pose);
+            } else {
+                m_world->setBodyTransform(rb->m_body, pose);
+            }
+            rb->m_lastPose = pose;
+        }
+        if (!rb->useGravity && !rb->m_kinematic) {
+            m_world->addForce(rb->m_body, -gravity * m_world->mass(rb->m_body));
+        }
+    }
+    for (Collider* c : m_colliders) {
+        if (c->m_id.isNull()) {
+            continue;
+        }
+        const Rigidbody* rb = static_cast<const Rigidbody*>(c->engine().handles().get(c->m_boundRigidbody));
+        const glm::vec3 scale = worldScale(c->gameObject());
+        if (!sameScale(scale, c->m_lastScale)) {
+            c->refresh(); // a new shape; rebuilt right below
+            bindCollider(*c);
+            continue;
+        }
+        const PhysicsPose pose = colliderPose(*c, rb ? &rb->gameObject() : nullptr);
+        if (!samePose(pose, c->m_lastLocalPose)) {
+            m_world->setColliderLocalPose(c->m_id, pose);
+            c->m_lastLocalPose = pose;
+        }
+    }
+}
+
+void PhysicsSystem::pullPoses() {
+    for (Rigidbody* rb : m_bodies) {
+        if (rb->m_kinematic || rb->m_body.isNull()) {
+            continue;
+        }
+        const PhysicsPose pose = m_world->bodyTransform(rb->m_body);
+        if (samePose(pose, rb->m_lastPose)) {
+            continue; // resting: leave the transform (and its children's caches) alone
+        }
+        Transform& t = rb->gameObject().transform();
+        t.setPosition(pose.position);
+        t.setRotation(pose.rotation);
+        rb->m_lastPose = objectPose(rb->gameObject());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step
+
+void PhysicsSystem::physicsStep(Engine& engine) {
+    if (!m_adopted) {
+        adopt(engine);
+    }
+    sync();
+    for (DrivableVehicle* v : std::vector<DrivableVehicle*>(m_drivables)) {
+        v->ensureVehicle();
+    }
+    pushPoses();
+    m_world->step();
+    pullPoses();
+    dispatchTriggers(engine);
+}
+
+void PhysicsSystem::dispatchTriggers(Engine& engine) {
+    // A collider rebuilt during the step (a new body above it, a new shape) ends its old world pair
+    // and starts a new one in the same step; keyed by component, that is one pair that stays.
+    struct Seen {
+        bool present = false; // entered or stayed in this step
+        bool exited = false;
+    };
+    std::vector<PairKey> order;
+    std::map<PairKey, Seen> seen;
+    for (const TriggerEvent& e : m_world->triggerEvents()) {
+        const PairKey key{e.triggerUserId, e.otherUserId};
+        auto [it, fresh] = seen.try_emplace(key);
+        if (fresh) {
+            order.push_back(key);
+        }
+        if (e.phase == TriggerPhase::Exit) {
+            it->second.exited = true;
+        } else {
+            it->second.present = true;
+        }
+    }
+    for (const PairKey& key : order) {
+        const Seen& s = seen[key];
+        const bool known = m_overlaps.count(key) != 0;
+        Collider* trigger = colliderFromUserId(engine, key.first);
+        Collider* other = colliderFromUserId(engine, key.second);
+        if (s.present) {
+            // Either side may have been removed by a callback earlier in this step.
+            if (!trigger || !other || trigger->m_system != this || other->m_system != this ||
+                trigger->isDestroyed() || other->isDestroyed()) {
+                continue;
+            }
+            const TriggerPhase phase = known ? TriggerPhase::Stay : TriggerPhase::Enter;
+            if (!known) {
+                m_overlaps.insert(key);
+            }
+            tellSide(*trigger, phase, *other);
+            if (m_overlaps.count(key)) {
+                tellSide(*other, phase, *trigger);
+            }
+        } else if (known) {
+            m_overlaps.erase(key);
+            if (trigger && other) {
+                if (!trigger->isDestroyed()) {
+                    tellSide(*trigger, TriggerPhase::Exit, *other);
+                }
+                if (!other->isDestroyed()) {
+                    tellSide(*other, TriggerPhase::Exit, *trigger);
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+const Rigidbody* PhysicsSystem::movingBodyAbove(const GameObject& object) const {
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        auto it = m_bodyByObject.find(handleToUserId(o->handle()));
+        if (it != m_bodyByObject.end()) {
+            const Rigidbody* rb = it->second;
+            return rb->m_kinematic || rb->m_body.isNull() ? nullptr : rb;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<PhysicsPose> PhysicsSystem::interpolatedPose(const GameObject& object) const {
+    auto it = m_bodyByObject.find(handleToUserId(object.handle()));
+    if (it == m_bodyByObject.end() || it->second->m_kinematic || it->second->m_body.isNull()) {
+        return std::nullopt;
+    }
+    const float alpha = static_cast<float>(std::clamp(object.engine().time().physicsAlpha(), 0.0, 1.0));
+    return m_world->interpolatedTransform(it->second->m_body, alpha);
+}
+
+glm::mat4 PhysicsSystem::renderMatrix(const GameObject& object) const {
+    const Rigidbody* rb = movingBodyAbove(object);
+    if (!rb) {
+        return object.transform().localToWorld();
+    }
+    const float alpha = static_cast<float>(std::clamp(object.engine().time().physicsAlpha(), 0.0, 1.0));
+    const PhysicsPose drawn = m_world->interpolatedTransform(rb->m_body, alpha);
+    const PhysicsPose simulated = objectPose(rb->gameObject());
+    // Move the whole subtree by the difference between the drawn and the simulated body pose.
+    const glm::mat4 delta = poseMatrix(drawn) * glm::inverse(poseMatrix(simulated));
+    return delta * object.transform().localToWorld();
+}
+
+std::optional<PhysicsHit> PhysicsSystem::raycast(const glm::vec3& from, const glm::vec3& to, bool hitTriggers,
+                                                 const Rigidbody* ignore) const {
+    RaycastOptions options;
+    options.hitTriggers = hitTriggers;
+    if (ignore && ignore->m_system == this) {
+        options.ignoreBody = ignore->m_body;
+    }
+    auto hit = m_world->raycast(from, to, options);
+    if (!hit) {
+        return std::nullopt;
+    }
+    Engine* engine = Engine::current();
+    Collider* c = engine ? colliderFromUserId(*engine, hit->colliderUserId) : nullptr;
+    if (!c) {
+        return std::nullopt;
+    }
+    return PhysicsHit{c, hit->point, hit->normal, hit->distance};
+}
+
+} // namespace eng

@@ -1,0 +1,145 @@
+#pragma once
+#include "engine/core/engine_system.h"
+#include "engine/core/handle.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/vehicle_sim.h"
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+class Collider;
+class Component;
+class DrivableVehicle;
+class Engine;
+class GameObject;
+class Rigidbody;
+
+/// A raycast hit, with the collider component that was hit.
+struct PhysicsHit {
+    Collider* collider = nullptr;
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    float distance = 0.0f;
+};
+
+/// Puts a PhysicsWorld (and a VehicleSim) into the frame loop.
+///
+/// Rigidbody and Collider components join the world when they become enabled on an active object
+/// (components enabled before this system was added join at the first step or at sceneLoaded) and
+/// leave it when disabled, deactivated or destroyed. Each physicsStep:
+///   1. creates or rebinds pending bodies and colliders (a collider moves to the body above it when a
+///      Rigidbody appears or goes away);
+///   2. pushes code-made moves in: a dynamic body whose object was moved is teleported; a kinematic
+///      body follows its object with moveKinematic; a collider moved relative to its body (or in the
+///      world, when static) is moved in the world;
+///   3. steps the world once;
+///   4. writes dynamic bodies' simulated poses back to their objects (game logic always sees the
+///      simulated pose);
+///   5. dispatches the step's trigger reports.
+///
+/// Trigger reports. For a trigger collider T overlapping a collider C, the components of T's object
+/// get onTriggerX(C) and the components of C's object get onTriggerX(T); as in the usual engine
+/// convention, when a collider belongs to a Rigidbody on another object (a child collider), the
+/// components of that Rigidbody's object are told as well. Only active, enabled components are told.
+/// Enter comes in the first step of an overlap, Stay in each later step (once per step per pair, so
+/// a body with four colliders in a zone gives four Stay calls per step), Exit in the step it ends.
+/// When a collider is disabled, deactivated or destroyed, its overlaps end at once: the other side
+/// gets onTriggerExit with the leaving collider (still valid during the call); the leaving side's own
+/// object is told too unless it is being destroyed. Pairs whose collider was removed by a callback
+/// in the same step are not reported further.
+///
+/// Rendering: physics steps are fixed (0.02 s) while frames are not, so renderMatrix() gives the
+/// world matrix of an object on or under a dynamic body interpolated between the last two steps;
+/// the objects' transforms keep the simulated pose.
+class PhysicsSystem final : public EngineSystem {
+public:
+    /// Uses the given back ends (not owned; they must outlive this system); null means the null twins
+    /// (NullPhysicsWorld, NullVehicleSim) owned by this system.
+    explicit PhysicsSystem(PhysicsWorld* world = nullptr, VehicleSim* vehicles = nullptr);
+    /// Takes ownership of the back ends (the vehicle simulation is destroyed before its world).
+    PhysicsSystem(std::unique_ptr<PhysicsWorld> world, std::unique_ptr<VehicleSim> vehicles);
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    PhysicsWorld& world() const { return *m_world; }
+    VehicleSim& vehicles() const { return *m_vehicles; }
+    /// The engine's PhysicsSystem, or null.
+    static PhysicsSystem* find(const Engine& engine);
+
+    void physicsStep(Engine& engine) override;
+    void sceneLoaded(Engine& engine) override;
+
+    /// Creates, rebinds and removes world objects for the component changes so far (done before
+    /// every step; components call it when they need their world object at once).
+    void sync();
+
+    /// The world matrix to draw `object` with: interpolated between the last two physics steps when
+    /// it is on or under a dynamic body, else its transform's own.
+    glm::mat4 renderMatrix(const GameObject& object) const;
+    /// The interpolated pose of an object that carries a dynamic Rigidbody, else nullopt.
+    std::optional<PhysicsPose> interpolatedPose(const GameObject& object) const;
+
+    /// Nearest collider hit by the segment (triggers only when asked for).
+    std::optional<PhysicsHit> raycast(const glm::vec3& from, const glm::vec3& to, bool hitTriggers = false,
+                                      const Rigidbody* ignore = nullptr) const;
+
+    size_t bodyCount() const { return m_bodies.size(); }
+    size_t colliderCount() const { return m_colliders.size(); }
+    /// Trigger overlaps currently known (pairs of trigger and other collider).
+    size_t overlapCount() const { return m_overlaps.size(); }
+
+    /// The collider component behind a world user id, or null once it is gone.
+    static Collider* colliderFromUserId(const Engine& engine, uint64_t userId);
+
+private:
+    friend class Rigidbody;
+    friend class Collider;
+    friend class DrivableVehicle;
+    using PairKey = std::pair<uint64_t, uint64_t>; // (trigger collider, other collider) handles
+
+    void attach(Rigidbody& body);
+    void detach(Rigidbody& body);
+    void attach(Collider& collider);
+    void detach(Collider& collider);
+    void attach(DrivableVehicle& vehicle);
+    void detach(DrivableVehicle& vehicle);
+    void markDirty() { m_dirty = true; }
+    void adopt(Engine& engine);
+    void createBody(Rigidbody& body);
+    void bindCollider(Collider& collider);
+    void pushPoses();
+    void pullPoses();
+    void dispatchTriggers(Engine& engine);
+    void endOverlaps(Collider& collider);
+    const Rigidbody* movingBodyAbove(const GameObject& object) const;
+
+    std::unique_ptr<PhysicsWorld> m_ownWorld;
+    std::unique_ptr<VehicleSim> m_ownVehicles;
+    PhysicsWorld* m_world = nullptr;
+    VehicleSim* m_vehicles = nullptr;
+    std::vector<Rigidbody*> m_bodies;
+    std::vector<Collider*> m_colliders;
+    std::vector<DrivableVehicle*> m_drivables;
+    std::unordered_map<uint64_t, Rigidbody*> m_bodyByObject; // object handle -> its Rigidbody
+    std::set<PairKey> m_overlaps;
+    bool m_dirty = false;
+    bool m_adopted = false;
+};
+
+/// Packs a handle into a world user id and back.
+inline uint64_t handleToUserId(Handle h) {
+    return (uint64_t(h.index) << 32) | h.generation;
+}
+inline Handle userIdToHandle(uint64_t id) {
+    return Handle{uint32_t(id >> 32), uint32_t(id & 0xffffffffu)};
+}
+
+} // namespace eng
