@@ -7,10 +7,22 @@
 #include "engine/input/input_system.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/navigation/null_nav_system.h"
+#include "engine/render/render_system.h"
+#include "engine/services/app_services.h"
 #include "engine/ui/ui_system.h"
 
 #if BUSGAME_HAS_ENGINE_RECAST
 #include "engine/navigation/recast/recast_nav_system.h"
+#endif
+#if BUSGAME_HAS_ENGINE_GL && BUSGAME_HAS_ENGINE_SDL
+#include "engine/input/sdl/sdl_app_services.h"
+#include "engine/input/sdl/sdl_input_backend.h"
+#include "engine/render/gl/gl_renderer.h"
+#include "engine/render/gl/gl_window.h"
+#include <SDL.h>
+#define BUSGAME_HAS_WINDOW 1
+#else
+#define BUSGAME_HAS_WINDOW 0
 #endif
 #if BUSGAME_HAS_ENGINE_OPENAL
 #include "engine/audio/openal/openal_audio_device.h"
@@ -42,25 +54,84 @@ std::unique_ptr<eng::NavSystem> makeNavigation() {
 }
 } // namespace
 
-PlatformSetup::PlatformSetup(eng::Engine& engine, bool headless) : m_engine(engine) {
+bool PlatformSetup::openWindow(bool hidden) {
+#if BUSGAME_HAS_WINDOW
+    eng::GlWindowSettings settings;
+    settings.title = "City Bus Driver";
+    settings.hidden = hidden;
+    settings.vsync = !hidden;
+    m_window = eng::GlWindow::create(settings);
+    if (!m_window) {
+        return false;
+    }
+    m_renderer = eng::GlRenderer::create(*m_window);
+    if (!m_renderer) {
+        m_window.reset();
+        return false;
+    }
+    return true;
+#else
+    (void)hidden;
+    eng::logWarning("This build has no window support");
+    return false;
+#endif
+}
+
+PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode) : m_engine(engine), m_mode(mode) {
+    if (m_mode != RunMode::Headless && !openWindow(m_mode == RunMode::Offscreen)) {
+        eng::logWarning("No window could be opened: running headless");
+        m_mode = RunMode::Headless;
+    }
+#if BUSGAME_HAS_WINDOW
+    if (m_window) {
+        auto backend = std::make_unique<eng::SdlInputBackend>();
+        backend->setWindow(m_window->sdlWindow());
+        eng::GlRenderer* renderer = m_renderer.get();
+        backend->setEventFilter([renderer](const SDL_Event& e) { return renderer->processEvent(e); });
+        m_inputBackend = std::move(backend);
+        auto services = std::make_unique<eng::SdlAppServices>();
+        services->setWindow(m_window->sdlWindow());
+        m_appServices = std::move(services);
+    }
+#endif
+    if (!m_appServices) {
+        m_appServices = std::make_unique<eng::AppServices>();
+    }
     // Input first: the UI reads this frame's touches in its own beginFrame.
     m_input = std::make_unique<eng::InputSystem>(m_inputBackend.get());
+#if BUSGAME_HAS_WINDOW
+    if (m_window) {
+        eng::GlWindow* window = m_window.get();
+        m_input->setFullscreenToggle([window] { window->toggleFullscreen(); });
+    }
+#endif
     engine.addSystem(m_input.get());
     m_ui = std::make_unique<eng::UiSystem>(engine);
     engine.addSystem(m_ui.get());
     m_navBackend = makeNavigation();
     m_nav = std::make_unique<eng::NavigationSystem>(m_navBackend.get());
     engine.addSystem(m_nav.get());
-    m_audioDevice = openAudio(headless);
+    m_audioDevice = openAudio(m_mode != RunMode::Windowed);
     m_audio = std::make_unique<eng::AudioSystem>(*m_audioDevice);
     engine.addSystem(m_audio.get());
+#if BUSGAME_HAS_WINDOW
+    m_render = std::make_unique<eng::RenderSystem>(engine, m_renderer.get());
+#else
+    m_render = std::make_unique<eng::RenderSystem>(engine, nullptr);
+#endif
+    m_render->setPresentEnabled(m_mode == RunMode::Windowed);
+    engine.addSystem(m_render.get());
 }
 
 PlatformSetup::~PlatformSetup() {
+    m_engine.removeSystem(m_render.get());
     m_engine.removeSystem(m_audio.get());
     m_engine.removeSystem(m_nav.get());
     m_engine.removeSystem(m_ui.get());
     m_engine.removeSystem(m_input.get());
+    m_render.reset();
+    m_renderer.reset();
+    m_window.reset();
 }
 
 } // namespace app

@@ -10,23 +10,45 @@ class NavSystem;
 class NavigationSystem;
 class AudioDevice;
 class AudioSystem;
+class AppServices;
+class RenderSystem;
+class GlWindow;
+class GlRenderer;
 } // namespace eng
 
 namespace app {
 
+/// What kind of run the program makes.
+enum class RunMode {
+    Headless,  ///< no window, no sound, a fixed frame step
+    Windowed,  ///< a window on the display, sound when a device opens
+    Offscreen, ///< a hidden window with a real GL context but no display (screenshots), no sound
+};
+
 /// The platform back ends and engine systems of a run, created in order and plugged into the
-/// engine: input, UI, navigation and audio (and, windowed, the window and renderer). Headless runs
-/// use the null twins where a device would be needed.
+/// engine: input, UI, navigation, audio and rendering (and the window when there is one). Headless
+/// runs use the null twins where a device would be needed.
 class PlatformSetup {
 public:
-    PlatformSetup(eng::Engine& engine, bool headless);
+    /// Asks for `mode`; a window that cannot be opened falls back to headless, with a log line.
+    PlatformSetup(eng::Engine& engine, RunMode mode);
     ~PlatformSetup();
 
+    RunMode mode() const { return m_mode; }
     eng::InputSystem& input() { return *m_input; }
     eng::UiSystem& ui() { return *m_ui; }
+    eng::RenderSystem& render() { return *m_render; }
+    eng::AppServices& appServices() { return *m_appServices; }
 
 private:
+    bool openWindow(bool hidden);
+
     eng::Engine& m_engine;
+    RunMode m_mode;
+    std::unique_ptr<eng::GlWindow> m_window;
+    std::unique_ptr<eng::GlRenderer> m_renderer;
+    std::unique_ptr<eng::AppServices> m_appServices;
+    std::unique_ptr<eng::RenderSystem> m_render;
     std::unique_ptr<eng::InputBackend> m_inputBackend;
     std::unique_ptr<eng::InputSystem> m_input;
     std::unique_ptr<eng::UiSystem> m_ui;

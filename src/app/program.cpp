@@ -10,6 +10,7 @@
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/input/input_system.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/services/app_services.h"
 #include "engine/services/preferences.h"
@@ -22,7 +23,9 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -90,14 +93,15 @@ public:
 private:
     bool setUp();
     void addConsoleCommands(AutomationConsole& console);
-    int runHeadless();
+    RunMode chooseMode() const;
+    int runLoop();
+    bool screenshotDue();
     void tearDown();
 
     Options m_options;
     std::string m_dataDir;
     std::unique_ptr<eng::Engine> m_engine;
     std::unique_ptr<eng::Preferences> m_prefs;
-    std::unique_ptr<eng::AppServices> m_app;
     std::unique_ptr<eng::SceneManager> m_scenes;
     std::unique_ptr<PlatformSetup> m_platform;
     std::unique_ptr<AutomationConsole> m_console;
@@ -127,10 +131,10 @@ bool Program::setUp() {
     m_engine->setConfig(loadConfig(m_options.configFile));
     m_prefs = openPreferences(m_dataDir);
     m_engine->setPrefs(m_prefs.get());
-    m_app = std::make_unique<eng::AppServices>();
-    m_app->setPlatformFlags(m_engine->configBool("platform/android", false), false);
-    m_engine->setApp(m_app.get());
-    m_platform = std::make_unique<PlatformSetup>(*m_engine, true);
+    m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode());
+    eng::AppServices& services = m_platform->appServices();
+    services.setPlatformFlags(m_engine->configBool("platform/android", false), false);
+    m_engine->setApp(&services);
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_scenes->onLoadError = [this](const eng::LoadError&) { m_engine->requestQuit(2); };
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
@@ -149,7 +153,8 @@ bool Program::setUp() {
         return false;
     }
     if (!m_options.script.empty()) {
-        m_console = std::make_unique<AutomationConsole>(*m_engine, m_options.fps, true);
+        m_console = std::make_unique<AutomationConsole>(*m_engine, m_options.fps,
+                                                        m_platform->mode() == RunMode::Headless);
         addConsoleCommands(*m_console);
         if (!m_console->load(m_options.script)) {
             m_exitCode = 3;
@@ -185,8 +190,46 @@ void Program::addConsoleCommands(AutomationConsole& console) {
     });
 }
 
-int Program::runHeadless() {
-    const double dt = 1.0 / m_options.fps;
+RunMode Program::chooseMode() const {
+    auto present = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    bool display = present("DISPLAY") || present("WAYLAND_DISPLAY") || present("SDL_VIDEODRIVER");
+    if (!m_options.screenshot.empty() && !display) {
+        // A screenshot needs a real renderer but no display: SDL's offscreen driver gives one.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        return RunMode::Offscreen;
+    }
+    if (m_options.headless) {
+        return RunMode::Headless;
+    }
+    if (!display) {
+        eng::logInfo("No display: running headless");
+        return RunMode::Headless;
+    }
+    return RunMode::Windowed;
+}
+
+bool Program::screenshotDue() {
+    if (m_options.screenshot.empty() || m_engine->time().time() + 1e-9 < m_options.screenshotAt) {
+        return false;
+    }
+    if (!m_platform->render().screenshot(m_options.screenshot)) {
+        eng::logError("The screenshot {} could not be written", m_options.screenshot);
+        m_exitCode = 4;
+    } else {
+        eng::logInfo("Screenshot written to {}", m_options.screenshot);
+    }
+    return true;
+}
+
+int Program::runLoop() {
+    // Headless and offscreen runs use a fixed frame step, so they are reproducible; a window runs
+    // on the real clock.
+    const bool fixedStep = m_platform->mode() != RunMode::Windowed;
+    const double fixedDt = 1.0 / m_options.fps;
+    auto last = std::chrono::steady_clock::now();
     while (!m_engine->quitRequested() && !g_stopRequested) {
         if (m_console && !m_console->beforeFrame()) {
             if (m_console->failed()) {
@@ -194,7 +237,16 @@ int Program::runHeadless() {
             }
             break;
         }
+        double dt = fixedDt;
+        if (!fixedStep) {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
         m_engine->runFrame(dt);
+        if (screenshotDue()) {
+            break;
+        }
     }
     return m_exitCode != 0 ? m_exitCode : m_engine->exitCode();
 }
@@ -222,7 +274,7 @@ int Program::run() {
     std::signal(SIGTERM, onSignal);
     int code = 0;
     if (setUp()) {
-        code = runHeadless();
+        code = runLoop();
     } else {
         code = m_exitCode;
     }

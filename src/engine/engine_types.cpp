@@ -4,6 +4,8 @@
 #include "engine/core/registry.h"
 #include "engine/motion/motion_types.h"
 #include "engine/navigation/navigation_types.h"
+#include "engine/physics/physics_types.h"
+#include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
 
 namespace eng {
@@ -13,6 +15,8 @@ void registerEngineTypes(Registry& registry) {
     registerAudioTypes(registry);
     registerMotionTypes(registry);
     registerNavigationTypes(registry);
+    registerPhysicsTypes(registry);
+    registerRenderTypes(registry);
     registerUiTypes(registry);
 }
 
