@@ -69,12 +69,13 @@ void DrivableVehicle::onCreated() {
 }
 
 void DrivableVehicle::onEnabled() {
+    // The vehicle itself is made at the next physics step, once the fields set after adding the
+    // component are in place.
     if (!m_system) {
         if (PhysicsSystem* s = PhysicsSystem::find(engine())) {
             s->attach(*this);
         }
     }
-    ensureVehicle();
 }
 
 void DrivableVehicle::onDisabled() {
@@ -159,16 +160,24 @@ bool DrivableVehicle::ensureVehicle() {
 
 void DrivableVehicle::StartEngine() {
     m_engineWanted = true;
-    if (ensureVehicle()) {
+    if (m_system && !m_vehicle.isNull()) {
         m_system->vehicles().startEngine(m_vehicle);
     }
 }
 
 void DrivableVehicle::StopEngine() {
     m_engineWanted = false;
-    if (ensureVehicle()) {
+    if (m_system && !m_vehicle.isNull()) {
         m_system->vehicles().stopEngine(m_vehicle);
     }
+}
+
+void DrivableVehicle::reloadTuning() {
+    m_tuningLoaded = false;
+    if (m_system && !m_vehicle.isNull()) {
+        m_system->vehicles().destroyVehicle(m_vehicle);
+    }
+    m_vehicle = {};
 }
 
 bool DrivableVehicle::engineRunning() const {
@@ -315,9 +324,9 @@ void DrivableVehicle::ensureSounds() {
     for (const SoundSpec& spec : kSounds) {
         GameObject* o = engine().createObject(spec.object, root);
         AudioSource* a = o->addComponent<AudioSource>();
-        a->clip = AudioClipLibrary::get(spec.clip);
-        a->loop = spec.loop;
-        a->volume = 0.0f;
+        a->setClip(AudioClipLibrary::get(spec.clip));
+        a->setLoop(spec.loop);
+        a->setVolume(0.0f);
         m_sounds.emplace_back(a);
     }
 }
@@ -405,6 +414,7 @@ void DrivableVehicle::describe(TypeBuilder<DrivableVehicle>& t) {
     t.field("engineMaxPitch", &DrivableVehicle::engineMaxPitch);
     t.field("effectsVolume", &DrivableVehicle::effectsVolume);
     t.op("StartEngine", &DrivableVehicle::StartEngine).op("StopEngine", &DrivableVehicle::StopEngine);
+    t.op("reloadTuning", &DrivableVehicle::reloadTuning);
     t.op("engineRunning", &DrivableVehicle::engineRunning);
     t.op("setInput", &DrivableVehicle::setInput).op("setScriptedInput", &DrivableVehicle::setScriptedInput);
     t.op("clearScriptedInput", &DrivableVehicle::clearScriptedInput);

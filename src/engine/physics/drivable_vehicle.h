@@ -76,6 +76,8 @@ public:
 
     void StartEngine();
     void StopEngine();
+    /// Reads the tuning again (file and overrides) and rebuilds the vehicle at the next physics step.
+    void reloadTuning();
     bool engineRunning() const;
     /// Input from code, held until changed and combined with the player's controls.
     void setInput(float throttle, float brake, float steer, bool handBrake);
