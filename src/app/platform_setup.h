@@ -39,6 +39,7 @@ public:
     eng::UiSystem& ui() { return *m_ui; }
     eng::RenderSystem& render() { return *m_render; }
     eng::AppServices& appServices() { return *m_appServices; }
+    eng::AudioDevice& audioDevice() { return *m_audioDevice; }
 
 private:
     bool openWindow(bool hidden);

@@ -4,6 +4,7 @@
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -156,6 +157,13 @@ bool Program::setUp() {
         m_console = std::make_unique<AutomationConsole>(*m_engine, m_options.fps,
                                                         m_platform->mode() == RunMode::Headless);
         addConsoleCommands(*m_console);
+        m_platform->audioDevice().setPlayListener([](eng::VoiceId, const eng::VoiceState& v) {
+            printJsonLine({{"type", "event"},
+                           {"event", "sound"},
+                           {"clip", v.clip ? v.clip->name() : ""},
+                           {"volume", v.volume},
+                           {"loop", v.loop}});
+        });
         if (!m_console->load(m_options.script)) {
             m_exitCode = 3;
             return false;
