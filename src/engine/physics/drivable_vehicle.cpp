@@ -140,6 +140,10 @@ bool DrivableVehicle::ensureVehicle() {
     }
     m_body = body;
     if (body.isNull()) {
+        if (!rb && !m_missingBodyLogged) {
+            m_missingBodyLogged = true;
+            logError("DrivableVehicle on '{}' needs a Rigidbody on the same object", gameObject().path());
+        }
         return false;
     }
     if (!m_tuningLoaded) {

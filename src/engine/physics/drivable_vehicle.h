@@ -125,6 +125,7 @@ private:
     BodyId m_body;
     VehicleTuning m_tuning;
     bool m_tuningLoaded = false;
+    bool m_missingBodyLogged = false;
     bool m_engineWanted = false; // StartEngine called before the vehicle existed
     std::optional<VehicleInput> m_scripted;
     VehicleInput m_codeInput;

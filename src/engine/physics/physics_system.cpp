@@ -174,13 +174,14 @@ void PhysicsSystem::detach(Rigidbody& body) {
     body.m_body = {};
     body.m_system = nullptr;
     std::erase(m_bodies, &body);
-    auto it = m_bodyByObject.find(handleToUserId(body.gameObject().handle()));
+    const uint64_t objectKey = handleToUserId(body.gameObject().handle());
+    auto it = m_bodyByObject.find(objectKey);
     if (it != m_bodyByObject.end() && it->second == &body) {
         m_bodyByObject.erase(it);
         // Another enabled Rigidbody on the same object takes over the slot.
         for (Rigidbody* rb : m_bodies) {
             if (&rb->gameObject() == &body.gameObject()) {
-                m_bodyByObject[it->first] = rb;
+                m_bodyByObject[objectKey] = rb;
                 break;
             }
         }

@@ -7,6 +7,21 @@
 
 namespace eng {
 
+namespace {
+void setSteerWithTilt(bool on) {
+    VehicleSettings::steerWithTilt = on;
+}
+void setSteerWithWheel(bool on) {
+    VehicleSettings::steerWithWheel = on;
+}
+bool steerWithTilt() {
+    return VehicleSettings::steerWithTilt;
+}
+bool steerWithWheel() {
+    return VehicleSettings::steerWithWheel;
+}
+} // namespace
+
 void registerPhysicsTypes(Registry& registry) {
     registry.add<Rigidbody>();
     registry.add<Collider>();
@@ -14,6 +29,10 @@ void registerPhysicsTypes(Registry& registry) {
     registry.add<CapsuleCollider>();
     registry.add<MeshCollider>();
     registry.add<DrivableVehicle>();
+    registry.addStatic("VehicleSettings", "setSteerWithTilt", &setSteerWithTilt);
+    registry.addStatic("VehicleSettings", "setSteerWithWheel", &setSteerWithWheel);
+    registry.addStatic("VehicleSettings", "steerWithTilt", &steerWithTilt);
+    registry.addStatic("VehicleSettings", "steerWithWheel", &steerWithWheel);
 }
 
 } // namespace eng
