@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/automation_console.h"
+#include "app/developer_overlay.h"
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<eng::Preferences> m_prefs;
     std::unique_ptr<eng::SceneManager> m_scenes;
     std::unique_ptr<PlatformSetup> m_platform;
+    std::unique_ptr<DeveloperOverlay> m_overlay;
     std::unique_ptr<AutomationConsole> m_console;
     int m_logListener = 0;
     int m_exitCode = 0;
@@ -133,6 +135,10 @@ bool Program::setUp() {
     m_prefs = openPreferences(m_dataDir);
     m_engine->setPrefs(m_prefs.get());
     m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode());
+    if (m_platform->mode() == RunMode::Windowed) {
+        m_overlay = std::make_unique<DeveloperOverlay>(*m_engine);
+        m_platform->render().setImGuiCallback([this] { m_overlay->draw(); });
+    }
     eng::AppServices& services = m_platform->appServices();
     services.setPlatformFlags(m_engine->configBool("platform/android", false), false);
     m_engine->setApp(&services);
