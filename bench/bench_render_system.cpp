@@ -6,6 +6,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/physics_types.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light_source.h"
 #include "engine/render/gl/gl_renderer.h"
@@ -52,9 +55,11 @@ struct BoxTown {
     eng::Registry registry;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<eng::RenderSystem> system;
+    std::unique_ptr<eng::PhysicsSystem> physics;
 
-    BoxTown(int count, eng::Renderer* renderer) {
+    BoxTown(int count, eng::Renderer* renderer, bool withPhysics) {
         eng::registerRenderTypes(registry);
+        eng::registerPhysicsTypes(registry);
         engine = std::make_unique<eng::Engine>(registry);
         system = std::make_unique<eng::RenderSystem>(*engine, renderer);
         system->setPresentEnabled(false);
@@ -74,6 +79,22 @@ struct BoxTown {
             r->setSize({4, h, 4});
             r->setColor({0.4f + 0.1f * (i % 6), 0.5f, 0.6f, 1.0f});
         }
+        if (withPhysics) {
+            // One moving body (a bus with a few parts): every renderer asks where it is drawn.
+            physics = std::make_unique<eng::PhysicsSystem>();
+            engine->addSystem(physics.get());
+            eng::GameObject* bus = engine->createObject("Bus");
+            bus->addComponent<eng::Rigidbody>();
+            for (int i = 0; i < 8; ++i) {
+                engine->createObject("Part", bus)->addComponent<eng::MeshRenderer>();
+            }
+            physics->sync();
+        }
+    }
+    ~BoxTown() {
+        if (physics) {
+            engine->removeSystem(physics.get());
+        }
     }
 };
 
@@ -87,7 +108,7 @@ void renderTown(benchmark::State& state) {
             return;
         }
     }
-    BoxTown town(static_cast<int>(state.range(0)), renderer);
+    BoxTown town(static_cast<int>(state.range(0)), renderer, state.range(2) > 0);
     double buildMs = 0;
     const bool gl = state.range(1) > 0;
     for (auto _ : state) {
@@ -105,11 +126,12 @@ void renderTown(benchmark::State& state) {
 
 } // namespace
 
-// Arguments: boxes, renderer (0 null, 1 OpenGL offscreen).
+// Arguments: boxes, renderer (0 null, 1 OpenGL offscreen), a physics system with a moving body.
 BENCHMARK(renderTown)
-    ->ArgNames({"boxes", "gl"})
-    ->Args({2000, 0})
-    ->Args({10000, 0})
-    ->Args({2000, 1})
-    ->Args({10000, 1})
+    ->ArgNames({"boxes", "gl", "physics"})
+    ->Args({2000, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({10000, 0, 1})
+    ->Args({2000, 1, 0})
+    ->Args({10000, 1, 0})
     ->Unit(benchmark::kMillisecond);

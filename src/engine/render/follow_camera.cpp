@@ -1,6 +1,8 @@
 #include "engine/render/follow_camera.h"
 
 #include "engine/core/engine.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/render_system.h"
 
 #include <cmath>
@@ -46,18 +48,33 @@ void FollowCamera::place(const glm::vec3& targetPosition, const glm::vec3& targe
     const glm::vec3 heading = forwardOfYaw(m_yawRadians);
     glm::vec3 eye = targetPosition - heading * distance;
     eye.y = m_height;
-    float ground = groundHeight;
-    if (groundProbe) {
-        if (std::optional<float> g = groundProbe(eye)) {
-            ground = *g;
-        }
-    }
-    eye.y = std::max(eye.y, ground + groundClearance);
+    eye.y = std::max(eye.y, groundUnder(eye, targetPosition) + groundClearance);
     transform().setPosition(eye);
     const glm::vec3 look = targetPosition + targetForward * lookAhead + glm::vec3(0, lookHeight, 0);
     if (glm::length(look - eye) > 1e-4f) {
         transform().lookAt(look);
     }
+}
+
+float FollowCamera::groundUnder(const glm::vec3& eye, const glm::vec3& targetPosition) const {
+    if (groundProbe) {
+        if (std::optional<float> g = groundProbe(eye)) {
+            return *g;
+        }
+        return groundHeight;
+    }
+    if (raycastGround) {
+        if (PhysicsSystem* physics = PhysicsSystem::find(engine())) {
+            GameObject* t = target.get();
+            const Rigidbody* own = t ? t->getComponentInParent<Rigidbody>() : nullptr;
+            const float top = std::max(eye.y, targetPosition.y) + 2.0f;
+            const glm::vec3 from(eye.x, top, eye.z), to(eye.x, groundHeight - 100.0f, eye.z);
+            if (auto hit = physics->raycast(from, to, false, own)) {
+                return hit->point.y;
+            }
+        }
+    }
+    return groundHeight;
 }
 
 void FollowCamera::snap() {
@@ -102,7 +119,8 @@ void FollowCamera::describe(TypeBuilder<FollowCamera>& t) {
         .field("rotationDamping", &FollowCamera::rotationDamping)
         .field("heightDamping", &FollowCamera::heightDamping)
         .field("groundHeight", &FollowCamera::groundHeight)
-        .field("groundClearance", &FollowCamera::groundClearance);
+        .field("groundClearance", &FollowCamera::groundClearance)
+        .field("raycastGround", &FollowCamera::raycastGround);
     t.op("snap", &FollowCamera::snap);
 }
 

@@ -13,7 +13,8 @@ namespace eng {
 /// target, `lookHeight` above it. The heading and the height follow with exponential damping (per
 /// second; 0 = rigid), so turns swing the camera round smoothly while the distance stays exact. The
 /// camera never goes below the ground plus `groundClearance`: the ground is `groundHeight`, or what
-/// `groundProbe` reports under the camera when one is set (a physics ray, for hilly ground).
+/// `groundProbe` reports under the camera when one is set, or, with `raycastGround`, the first
+/// solid collider a ray straight down through the camera meets (the target's own body ignored).
 ///
 /// It follows the target's drawn pose (interpolated between physics steps when a pose source
 /// exists), so a fast vehicle does not shake on screen. Runs after every frame's updates.
@@ -28,6 +29,7 @@ public:
     float heightDamping = 2.0f;
     float groundHeight = 0.0f;
     float groundClearance = 0.5f;
+    bool raycastGround = false;
     /// Height of the ground at a point, or nullopt where it is unknown (then groundHeight applies).
     std::function<std::optional<float>(const glm::vec3&)> groundProbe;
 
@@ -40,6 +42,7 @@ public:
 private:
     bool targetPose(glm::vec3& position, glm::vec3& flatForward) const;
     void place(const glm::vec3& targetPosition, const glm::vec3& targetForward);
+    float groundUnder(const glm::vec3& eye, const glm::vec3& targetPosition) const;
 
     float m_yawRadians = 0.0f;
     float m_height = 0.0f;

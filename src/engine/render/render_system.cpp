@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light_source.h"
 #include "engine/render/fog_settings.h"
@@ -103,13 +104,19 @@ void RenderSystem::refreshPoseCorrections() {
     const uint64_t frame = m_engine.time().frameCount();
     const int64_t tick = m_engine.time().physicsTicks();
     if (frame == m_correctionFrame && tick == m_correctionTick) {
+        if (m_physics && PhysicsSystem::find(m_engine) != m_physics) {
+            m_physics = nullptr; // removed since
+        }
         return;
     }
     m_correctionFrame = frame;
     m_correctionTick = tick;
     m_corrections.clear();
+    m_physics = nullptr;
     RenderPoseSource* source = m_poseSource ? m_poseSource : m_engine.findSystem<RenderPoseSource>();
     if (!source) {
+        PhysicsSystem* physics = PhysicsSystem::find(m_engine);
+        m_physics = physics && physics->bodyCount() > 0 ? physics : nullptr;
         return;
     }
     const auto alpha = static_cast<float>(std::clamp(m_engine.time().physicsAlpha(), 0.0, 1.0));
@@ -121,6 +128,9 @@ void RenderSystem::refreshPoseCorrections() {
 
 glm::mat4 RenderSystem::drawnWorld(const GameObject& object) const {
     const glm::mat4& world = object.transform().localToWorld();
+    if (m_physics) {
+        return m_physics->renderMatrix(object);
+    }
     if (m_corrections.empty()) {
         return world;
     }
@@ -153,10 +163,18 @@ void RenderSystem::appendScene() {
         }
         return a->handle().index < b->handle().index;
     });
-    for (Camera* c : cameras) {
-        m_list.cameras.push_back(c->view(window, drawnWorld(c->gameObject())));
+    // A later camera that clears the whole window hides everything drawn before it (the parking
+    // view over the chase view), so those are not drawn at all.
+    size_t first = 0;
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        if (cameras[i]->coversWindow() && cameras[i]->clearFlags == CameraClear::SolidColor) {
+            first = i;
+        }
     }
-    m_stats.cameras = static_cast<int>(cameras.size());
+    for (size_t i = first; i < cameras.size(); ++i) {
+        m_list.cameras.push_back(cameras[i]->view(window, drawnWorld(cameras[i]->gameObject())));
+    }
+    m_stats.cameras = static_cast<int>(m_list.cameras.size());
 
     m_list.light = DirectionalLight{};
     for (DirectionalLightSource* l : ActiveList<DirectionalLightSource>::items(m_engine)) {
@@ -263,6 +281,7 @@ void RenderSystem::render(Engine& engine) {
 
 void RenderSystem::sceneUnloading(Engine&) {
     m_corrections.clear();
+    m_physics = nullptr;
     m_correctionFrame = ~0ull;
 }
 

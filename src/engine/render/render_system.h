@@ -16,6 +16,7 @@ namespace eng {
 
 class Engine;
 class GameObject;
+class PhysicsSystem;
 class RenderPoseSource;
 
 /// What the last frame of a RenderSystem held and cost.
@@ -35,9 +36,10 @@ struct RenderSystemStats {
 /// engine has a UiSystem), then what the components' onGui hooks draw through Gui; renders the
 /// draw list with its Renderer and presents it.
 ///
-/// Objects are drawn at their transforms, or, for objects a RenderPoseSource reports (bodies of a
-/// fixed-step simulation) and their descendants, at the interpolated pose it gives. Instances of a
-/// mesh are drawn together (one draw call per mesh per camera) by the renderer's batcher.
+/// Objects are drawn at their transforms, or, for objects on or under a moving physics body, at the
+/// pose interpolated between the last two physics steps: from the RenderPoseSource given, or an
+/// engine system that is one, or else the engine's PhysicsSystem (PhysicsSystem::renderMatrix). Instances of
+/// a mesh are drawn together (one draw call per mesh per camera) by the renderer's batcher.
 ///
 /// The built-in meshes (MeshLibrary) and the UI's icon sprites are registered with the renderer
 /// once. ImGui code (a developer overlay) goes in setImGuiCallback: it runs inside the renderer's
@@ -110,6 +112,7 @@ private:
 
     // Drawn-pose corrections (drawn = correction * transform) of simulated bodies, per frame.
     std::unordered_map<const GameObject*, glm::mat4> m_corrections;
+    PhysicsSystem* m_physics = nullptr; // asked per object when there is no other pose source
     uint64_t m_correctionFrame = ~0ull;
     int64_t m_correctionTick = -1;
 

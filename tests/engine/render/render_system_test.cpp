@@ -155,6 +155,31 @@ TEST_F(RenderSystemTest, CamerasDrawInDepthOrderIntoTheirViewports) {
     EXPECT_EQ(system->drawList().cameras.size(), 1u);
 }
 
+TEST_F(RenderSystemTest, AFullWindowCameraOnTopHidesTheCamerasBelowIt) {
+    addCamera("Chase", {0, 5, -15}, {0, 0, 0});
+    Camera* map = addCamera("Map", {0, 100, 0}, {0, 0, 0});
+    map->depth = 20;
+    map->viewport = {0.75f, 0, 0.25f, 0.25f};
+    Camera* parking = addCamera("Parking", {5, 3, 0}, {0, 0, 0});
+    parking->depth = 10;
+    parking->gameObject().setActive(false);
+    addRenderer("Box", {0, 0, 0}, kRed);
+    frame();
+    ASSERT_EQ(system->drawList().cameras.size(), 2u);
+
+    // Doors open: the parking view takes the window; the mini-map still draws over it.
+    parking->gameObject().setActive(true);
+    frame();
+    ASSERT_EQ(system->drawList().cameras.size(), 2u);
+    EXPECT_EQ(system->drawList().cameras[0].order, 10);
+    EXPECT_EQ(system->drawList().cameras[1].order, 20);
+
+    // A full-window camera that keeps the colour below does not hide it.
+    parking->clearFlags = CameraClear::DepthOnly;
+    frame();
+    EXPECT_EQ(system->drawList().cameras.size(), 3u);
+}
+
 TEST_F(RenderSystemTest, CameraProjectsWorldPointsToWindowPixels) {
     Camera* cam = addCamera("Main", {0, 0, -10}, {0, 0, 0});
     auto centre = cam->worldToScreenPoint({0, 0, 0}, {800, 600});
