@@ -1,0 +1,223 @@
+#pragma once
+#include "engine/core/engine_system.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+class Engine;
+class AdOverlay;
+class SandboxAdMob;
+class SandboxAudienceNetwork;
+class SandboxVideoAds;
+
+/// What a sandbox network does with the requests it gets.
+enum class AdFailureMode {
+    /// Loads fill with the network's fill rate.
+    None,
+    /// Every load answers "No fill".
+    NoFill,
+    /// Every load answers with an internal error.
+    Error,
+    /// Every call throws AdSdkError, as a broken client library would.
+    Throw,
+    /// Loads are taken but never answered.
+    Silent,
+};
+
+/// What a broken client library throws (failure mode Throw).
+struct AdSdkError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Settings of one sandbox network, from the edition config's "ads" section:
+///
+///     "admob": {"fillRate": 0.9, "latencySeconds": 0.4, "latencyFrames": 2, "failureMode": "none",
+///               "acceptedIds": [], "rejectedIds": [], "videoSeconds": 5}
+///
+/// failureMode is one of "none", "no-fill", "error", "throw", "silent". An identifier is refused
+/// when it is empty, listed in rejectedIds, missing from a non-empty acceptedIds, or is a bare key
+/// name (only capitals, digits and underscores, starting with a capital: what an unconfigured
+/// build passes).
+struct AdNetworkSettings {
+    double fillRate = 1.0;
+    double latencySeconds = 0.3;
+    int latencyFrames = 1;
+    AdFailureMode failureMode = AdFailureMode::None;
+    std::vector<std::string> acceptedIds;
+    std::vector<std::string> rejectedIds;
+    /// Length of a video or rewarded video, in real seconds.
+    double videoSeconds = 5.0;
+
+    /// Reads the keys present in `j` over `defaults`; bad values are logged and keep the default.
+    static AdNetworkSettings fromJson(const nlohmann::json& j, const AdNetworkSettings& defaults,
+                                      const std::string& networkName);
+    /// True when the network takes this identifier; otherwise `why` tells the reason.
+    bool accepts(const std::string& id, std::string* why = nullptr) const;
+};
+
+/// True for texts that are only an identifier key's name ("AD_UNIT_ID_ANDROID").
+bool isBareKeyName(const std::string& id);
+
+/// How answers travel from the networks to the main thread.
+enum class AdDelivery {
+    /// A worker thread raises each answer after the network's latency in real seconds and hands it
+    /// to the main thread, which runs it at the start of its next frame.
+    Thread,
+    /// Deterministic: an answer runs at the start of the frame `latencyFrames` frames after the
+    /// request (at least the next frame). No thread is started. Tests use this.
+    Frames,
+};
+
+/// Settings of the whole sandbox: the "ads" section of the edition config,
+/// {"delivery": "thread" | "frames", "seed": 1, "admob": {...}, "audienceNetwork": {...},
+/// "videoAds": {...}}.
+struct AdSandboxSettings {
+    AdDelivery delivery = AdDelivery::Thread;
+    uint64_t seed = 1;
+    AdNetworkSettings admob;
+    AdNetworkSettings audienceNetwork;
+    AdNetworkSettings videoAds;
+
+    static AdSandboxSettings fromJson(const nlohmann::json& ads);
+};
+
+/// One thing that happened to an ad, for listeners (the automation console prints these).
+struct AdActivity {
+    std::string network; // "AdMob", "AudienceNetwork", "VideoAds"
+    std::string kind;    // "interstitial", "banner", "rectangle", "rewardedVideo", "video", "sdk"
+    std::string what;    // "requested", "loaded", "failed", "shown", "closed", "hidden", ...
+    std::string detail;
+};
+
+/// A list of handlers a client library raises an event to. Handlers run on the main thread only.
+template <typename... Args>
+class AdEvent {
+public:
+    using Handler = std::function<void(Args...)>;
+    /// Adds a handler; returns an id for remove.
+    int add(Handler handler) {
+        m_handlers.emplace_back(m_next, std::move(handler));
+        return m_next++;
+    }
+    void remove(int id) {
+        std::erase_if(m_handlers, [id](const auto& h) { return h.first == id; });
+    }
+    size_t size() const { return m_handlers.size(); }
+    /// Calls a snapshot of the handlers, so a handler may add or remove handlers.
+    void raise(Args... args) const {
+        auto snapshot = m_handlers;
+        for (auto& h : snapshot) {
+            h.second(args...);
+        }
+    }
+
+private:
+    std::vector<std::pair<int, Handler>> m_handlers;
+    int m_next = 1;
+};
+
+/// The answer a sandbox network gives to one load request.
+struct AdLoadDecision {
+    /// False in failure mode Silent: the request is never answered.
+    bool answered = true;
+    bool filled = false;
+    /// Why it did not fill.
+    std::string error;
+};
+
+/// The three sandbox ad networks of an engine and the machinery they share: settings, a seeded
+/// source for fill decisions, the answer queue and its worker thread, and the overlay that shows
+/// ads in the window. It is an EngineSystem: its beginFrame runs every delivered answer before any
+/// component's hooks of that frame.
+class AdSandbox : public EngineSystem, public std::enable_shared_from_this<AdSandbox> {
+public:
+    /// The engine's sandbox, made on first use from the "ads" section of engine.config(), with a
+    /// persistent "AdSandbox" object carrying its overlay.
+    static AdSandbox& of(Engine& engine);
+    /// The engine's sandbox if one exists.
+    static AdSandbox* find(const Engine& engine);
+    /// Makes (or remakes) the engine's sandbox with these settings (tests).
+    static AdSandbox& install(Engine& engine, const AdSandboxSettings& settings);
+
+    AdSandbox(Engine& engine, const AdSandboxSettings& settings);
+    ~AdSandbox() override;
+
+    Engine& engine() const { return m_engine; }
+    const AdSandboxSettings& settings() const { return m_settings; }
+    SandboxAdMob& admob() { return *m_admob; }
+    SandboxAudienceNetwork& audienceNetwork() { return *m_audienceNetwork; }
+    SandboxVideoAds& videoAds() { return *m_videoAds; }
+    /// The overlay that draws shown ads; null once its object is gone.
+    AdOverlay* overlay() const;
+    void setOverlay(AdOverlay* overlay);
+
+    /// Hands `answer` to the main thread after the network's latency.
+    void post(const AdNetworkSettings& network, std::function<void()> answer);
+    /// Runs every answer that is due now.
+    void deliverDue();
+    /// Answers requested but not yet run.
+    size_t pendingAnswers() const;
+    /// Decides whether a load fills (main thread only, from the seeded source).
+    bool decideFill(const AdNetworkSettings& network);
+    /// The whole answer to a load: `problem` (a refused identifier and the like) fails it at once,
+    /// then the failure mode, then the fill rate.
+    AdLoadDecision decideLoad(const AdNetworkSettings& network, const std::string& problem);
+
+    void beginFrame(Engine& engine) override;
+
+    /// Tells every listener what happened to an ad (main thread).
+    static void report(const AdActivity& activity);
+    static int addListener(std::function<void(const AdActivity&)> listener);
+    static void removeListener(int id);
+
+private:
+    struct Timed {
+        std::chrono::steady_clock::time_point due;
+        uint64_t order;
+        std::function<void()> answer;
+    };
+    struct Framed {
+        uint64_t dueFrame;
+        std::function<void()> answer;
+    };
+    void workerLoop();
+
+    Engine& m_engine;
+    AdSandboxSettings m_settings;
+    std::unique_ptr<SandboxAdMob> m_admob;
+    std::unique_ptr<SandboxAudienceNetwork> m_audienceNetwork;
+    std::unique_ptr<SandboxVideoAds> m_videoAds;
+    AdOverlay* m_overlay = nullptr;
+    std::mt19937_64 m_rng;
+    uint64_t m_frame = 0;
+
+    // Frames delivery (main thread only).
+    std::vector<Framed> m_framed;
+
+    // Thread delivery.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Timed> m_timed;                 // guarded by m_mutex
+    std::vector<std::function<void()>> m_ready; // guarded by m_mutex
+    std::atomic<size_t> m_readyCount{0};
+    std::atomic<size_t> m_inFlight{0};
+    uint64_t m_order = 0;
+    bool m_stop = false;
+    std::thread m_worker;
+};
+
+} // namespace eng

@@ -1,0 +1,13 @@
+#include "game/ads/ad_support.h"
+
+#include "engine/core/engine.h"
+#include "engine/services/ad_sandbox.h"
+
+namespace game {
+
+eng::AdSandbox* currentAdSandbox() {
+    eng::Engine* e = eng::Engine::current();
+    return e ? &eng::AdSandbox::of(*e) : nullptr;
+}
+
+} // namespace game
