@@ -1,6 +1,11 @@
 #include "game/game_types.h"
 
 #include "engine/core/registry.h"
+#include "engine/services/ad_overlay.h"
+#include "game/ads/ad_initializer.h"
+#include "game/ads/google_mobile_ads_rewarded_video_ad.h"
+#include "game/ads/interstitial_ad_scene.h"
+#include "game/ads/rect_angle_ads.h"
 #include "game/bus/bus_door_checking.h"
 #include "game/bus/enter_exit_handler.h"
 #include "game/bus/foot_path_rider.h"
@@ -8,6 +13,20 @@
 #include "game/bus/passenger_arrival.h"
 #include "game/bus/playercontroller.h"
 #include "game/bus/vehicle_controller.h"
+#include "game/daily/total_earned_coins.h"
+#include "game/level/check_point_controller.h"
+#include "game/level/coins_collector.h"
+#include "game/level/game_over.h"
+#include "game/level/hud.h"
+#include "game/level/level_loader.h"
+#include "game/level/timer.h"
+#include "game/menus/back_key_handlers.h"
+#include "game/menus/dialog_animation.h"
+#include "game/menus/dummy.h"
+#include "game/menus/main_menu_buttons.h"
+#include "game/menus/main_menus.h"
+#include "game/menus/orbit_camera.h"
+#include "game/menus/vehicles_rotate_controller.h"
 #include "game/state/loading.h"
 #include "game/state/loading_indicator.h"
 #include "game/state/sound_manager.h"
@@ -17,6 +36,8 @@
 namespace game {
 
 void registerGameTypes(eng::Registry& registry) {
+    // The sandbox ad networks' overlay (engine-facing: the console closes shown ads through it).
+    eng::registerAdSandboxTypes(registry);
     registry.add<SoundManager>();
     // Bus, stops and passengers.
     registry.add<VehicleController>();
@@ -33,6 +54,37 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<LoadingIndicator>();
     registry.addStatic("ZorvApplication", "LoadLevel", &ZorvApplication::LoadLevel);
     registry.addStatic("LoadingIndicator", "StartLoadingIndicator", &LoadingIndicator::StartLoadingIndicator);
+    // Earned coins and advertising.
+    registry.add<TotalEarnedCoins>();
+    registry.addStatic("TotalEarnedCoins", "CoinsRewardedAfterAd", &TotalEarnedCoins::CoinsRewardedAfterAd);
+    registry.addStatic("TotalEarnedCoins", "CoinsRewardedAfterGameComplete",
+                       &TotalEarnedCoins::CoinsRewardedAfterGameComplete);
+    registry.addStatic("TotalEarnedCoins", "CoinsRewardedAfterFreePlay",
+                       &TotalEarnedCoins::CoinsRewardedAfterFreePlay);
+    registry.add<InterstitialAdScene>();
+    registry.add<RectAngleAds>();
+    registry.add<AdViewScene>();
+    registry.add<AdInitializer>();
+    AdInitializer::registerStatics(registry);
+    registry.add<GoogleMobileAdsRewardedVideoAd>();
+    // Level play.
+    registry.add<HUD>();
+    registry.add<LevelLoader>();
+    registry.add<CheckPointController>();
+    registry.add<CoinsCollector>();
+    registry.add<GameOver>();
+    registry.add<Timer>();
+    // Menus.
+    registry.add<MainMenus>();
+    registry.add<MainMenuButtons>();
+    registry.add<MainMenuHandler>();
+    registry.add<MainMenuBackHandler>();
+    registry.add<SelectionScreenBackHandler>();
+    registry.add<GamePlaySceneBackHandler>();
+    registry.add<DialogAnimation>();
+    registry.add<VehiclesRotateController>();
+    registry.add<orbitCamera>();
+    registry.add<dummy>();
 }
 
 } // namespace game

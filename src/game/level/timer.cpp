@@ -1,0 +1,74 @@
+#include "game/level/timer.h"
+
+#include "engine/core/engine.h"
+#include "game/level/hud.h"
+#include "game/state/game_contants.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace game {
+
+namespace {
+
+eng::Label* labelTagged(eng::Engine& engine, const char* tag) {
+    eng::GameObject* o = engine.findWithTag(tag);
+    return o ? o->getComponent<eng::Label>() : nullptr;
+}
+
+} // namespace
+
+std::pair<std::string, std::string> Timer::countdownText(float remainingSeconds) {
+    long whole = 0;
+    if (std::isfinite(remainingSeconds) && remainingSeconds > 0) {
+        whole = static_cast<long>(std::ceil(remainingSeconds));
+    }
+    return {fmt::format("{:02d}", whole / 60), fmt::format("{:02d}", whole % 60)};
+}
+
+void Timer::onStart() {
+    if (!mHUD) {
+        if (eng::GameObject* o = engine().findWithTag("HUD")) {
+            mHUD = eng::Ref<HUD>(o->getComponent<HUD>());
+        }
+    }
+    if (!Minutes_Text) {
+        Minutes_Text = eng::Ref<eng::Label>(labelTagged(engine(), "Minutes_Text"));
+    }
+    if (!Seconds_Text) {
+        Seconds_Text = eng::Ref<eng::Label>(labelTagged(engine(), "Seconds_Text"));
+    }
+    showTime();
+}
+
+void Timer::onUpdate() {
+    if (!GameContants::Timer) {
+        return;
+    }
+    if (TimeToFinishThisLev <= 0) {
+        GameContants::Timer = false;
+        if (HUD* hud = mHUD.get()) {
+            hud->showLevelFailedDialogWithDelay(0);
+        }
+    }
+    TimeToFinishThisLev -= static_cast<float>(engine().time().deltaTime());
+    showTime();
+}
+
+void Timer::showTime() {
+    auto [minutes, seconds] = countdownText(TimeToFinishThisLev);
+    if (eng::Label* m = Minutes_Text.get()) {
+        m->setText(minutes);
+    }
+    if (eng::Label* s = Seconds_Text.get()) {
+        s->setText(seconds);
+    }
+}
+
+void Timer::describe(eng::TypeBuilder<Timer>& t) {
+    t.name("Timer").field("TimeToFinishThisLev", &Timer::TimeToFinishThisLev);
+    t.field("Minutes_Text", &Timer::Minutes_Text).field("Seconds_Text", &Timer::Seconds_Text);
+    t.field("mHUD", &Timer::mHUD);
+}
+
+} // namespace game
