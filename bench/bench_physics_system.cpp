@@ -1,7 +1,7 @@
 // The physics system's share of a frame in a town-sized scene: 2,000 static box colliders (houses,
-// kerbs) under a few parent objects, 10 trigger zones, 50 dynamic crates and the test vehicle driving
-// in a circle with its four child colliders. One physics step per frame (0.02 s frames).
-// Goals: the whole step with Bullet well under 2 ms; the system's own work (pose sync and trigger
+// kerbs) under a few parent objects on both sides of an open square, 10 trigger zones, 50 dynamic crates and
+// the test vehicle driving in a circle with its four child colliders. One physics step per frame (0.02 s
+// frames). Goals: the whole step with Bullet well under 2 ms; the system's own work (pose sync and trigger
 // dispatch, measured on the null world) well under 0.3 ms.
 #include "engine/audio/audio_types.h"
 #include "engine/core/assets.h"
@@ -46,7 +46,8 @@ struct TownScene {
         box(engine.createObject("Ground"), {0, -1, 0}, {800, 2, 800});
         for (int block = 0; block < 20; ++block) {
             eng::GameObject* parent = engine.createObject("Block");
-            parent->transform().setPosition({-300.0f + 30.0f * block, 0, 0});
+            parent->transform().setPosition(
+                {block < 10 ? -450.0f + 30.0f * block : 180.0f + 30.0f * (block - 10), 0, 0});
             for (int i = 0; i < 100; ++i) {
                 box(engine.createObject("House", parent), {0, 3, -300.0f + 6.0f * i}, {4, 6, 4});
             }
@@ -61,7 +62,7 @@ struct TownScene {
         }
 
         eng::GameObject* bus = engine.createObject("Bus");
-        bus->transform().setPosition({0, 0.2f, 0});
+        bus->transform().setPosition({30, 0.2f, 0});
         bus->addComponent<eng::Rigidbody>()->setMass(11000);
         eng::GameObject* body = engine.createObject("Body", bus);
         const glm::vec3 centres[] = {
@@ -73,7 +74,7 @@ struct TownScene {
         }
         vehicle = bus->addComponent<eng::DrivableVehicle>();
         vehicle->StartEngine();
-        vehicle->setScriptedInput(0.6f, 0.5f, 0.0f);
+        vehicle->setScriptedInput(0.6f, 1.0f, 0.0f); // full lock: a circle of at most 28 m
         for (int i = 0; i < 100; ++i) {
             engine.runFrame(0.02);
         }

@@ -53,7 +53,9 @@ private:
     Handle m_boundRigidbody; // the Rigidbody the world collider was made on (null: standalone)
     PhysicsPose m_lastLocalPose;
     glm::vec3 m_lastScale{1.0f};
-    bool m_shapeFailed = false; // refused once: not retried until refresh()
+    glm::mat4 m_lastWorld{0.0f};     // the object's world matrix when the pose was last checked
+    glm::mat4 m_lastBodyWorld{0.0f}; // and its body object's
+    bool m_shapeFailed = false;      // refused once: not retried until refresh()
 };
 
 /// A box of `size` (metres, in the object's frame, before its scale).

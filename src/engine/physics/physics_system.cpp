@@ -375,7 +375,17 @@ void PhysicsSystem::pushPoses() {
         if (c->m_id.isNull()) {
             continue;
         }
-        const Rigidbody* rb = static_cast<const Rigidbody*>(c->engine().handles().get(c->m_boundRigidbody));
+        auto* rbComponent = static_cast<Component*>(c->engine().handles().get(c->m_boundRigidbody));
+        const auto* rb = static_cast<const Rigidbody*>(rbComponent);
+        // Most colliders never move: an unchanged world matrix (of the collider and of its body's
+        // object) means an unchanged pose, without working it out.
+        const glm::mat4& world = c->gameObject().transform().localToWorld();
+        const glm::mat4 bodyWorld = rb ? rb->gameObject().transform().localToWorld() : glm::mat4(1.0f);
+        if (world == c->m_lastWorld && bodyWorld == c->m_lastBodyWorld) {
+            continue;
+        }
+        c->m_lastWorld = world;
+        c->m_lastBodyWorld = bodyWorld;
         const glm::vec3 scale = worldScale(c->gameObject());
         if (!sameScale(scale, c->m_lastScale)) {
             c->refresh(); // a new shape; rebuilt right below
