@@ -72,7 +72,7 @@ void AnAdView::loadAd() {
     sb->post(settings, [self = shared_from_this(), d, kind] {
         self->m_loading = false;
         // Events go to the registered object's scripts; once that object is gone nobody listens.
-        if (self->m_disposed || !self->m_registered) {
+        if (self->m_disposed || (self->m_isRegistered && !self->m_registered)) {
             return;
         }
         if (d.filled) {
@@ -179,7 +179,7 @@ void AnInterstitial::loadAd() {
     }
     sb->post(settings, [self = shared_from_this(), d] {
         self->m_loading = false;
-        if (self->m_disposed || !self->m_registered) {
+        if (self->m_disposed || (self->m_isRegistered && !self->m_registered)) {
             return;
         }
         if (d.filled) {
