@@ -51,7 +51,9 @@ void MiniMapMarker::describe(TypeBuilder<MiniMapMarker>& t) {
         .field("shape", &MiniMapMarker::shape)
         .field("color", &MiniMapMarker::color)
         .field("size", &MiniMapMarker::size)
-        .field("heightOffset", &MiniMapMarker::heightOffset);
+        .field("heightOffset", &MiniMapMarker::heightOffset)
+        .field("icon", &MiniMapMarker::icon)
+        .field("iconSizePx", &MiniMapMarker::iconSizePx);
     t.op("remove", &MiniMapMarker::remove);
 }
 

@@ -11,13 +11,18 @@ namespace eng {
 
 /// A mark on the mini-map at its object: a flat `shape` ("disc", "square" or "arrow", pointing
 /// along the object's heading) `size` metres across, in `color`, `heightOffset` metres above the
-/// object, on the mini-map layer only (the main views never show it).
+/// object, on the mini-map layer only (the main views never show it). With an `icon` (a UI sprite
+/// name such as "icon:bus_front") the mark is that sprite instead, `iconSizePx` pixels wide and
+/// tinted by `color`, drawn at the object's place in every mini-map view (needs a UiSystem for the
+/// sprites; without one the shape is drawn).
 class MiniMapMarker : public Component {
 public:
     std::string shape = "disc";
     Color color{1.0f, 0.85f, 0.1f, 1.0f};
     float size = 8.0f;
     float heightOffset = 3.0f;
+    std::string icon;
+    float iconSizePx = 20.0f;
 
     /// Takes the marker off the map at once (it is not drawn from this frame on) and destroys it.
     void remove();

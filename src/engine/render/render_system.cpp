@@ -8,6 +8,7 @@
 #include "engine/render/fog_settings.h"
 #include "engine/render/gui.h"
 #include "engine/render/icons.h"
+#include "engine/render/instance_batcher.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mini_map_marker.h"
 #include "engine/render/render_pose_source.h"
@@ -219,8 +220,14 @@ void RenderSystem::appendScene() {
         inst.layer = r->layer();
     }
     m_stats.meshRenderers = static_cast<int>(m_list.instances.size());
+    const bool icons = m_engine.findSystem<UiSystem>() != nullptr;
+    m_iconMarkers.clear();
     for (const MiniMapMarker* m : markers) {
         if (!m->isActiveAndEnabled() || m->removed()) {
+            continue;
+        }
+        if (icons && !m->icon.empty()) {
+            m_iconMarkers.push_back(m);
             continue;
         }
         const MeshId id = resolve(m->meshName());
@@ -229,8 +236,49 @@ void RenderSystem::appendScene() {
         }
         m_list.instances.push_back({id, m->model(drawnWorld(m->gameObject())), m->color, layers::kMiniMap});
     }
-    m_stats.markers = static_cast<int>(m_list.instances.size()) - m_stats.meshRenderers;
+    m_stats.markers = static_cast<int>(m_list.instances.size()) - m_stats.meshRenderers +
+                      static_cast<int>(m_iconMarkers.size());
     m_stats.instances = static_cast<int>(m_list.instances.size());
+}
+
+void RenderSystem::appendMarkerIcons(UiSystem& ui) {
+    if (m_iconMarkers.empty()) {
+        return;
+    }
+    for (const MiniMapMarker* m : m_iconMarkers) {
+        ui.sprites().request(m->icon);
+    }
+    ui.sprites().upload(*m_renderer);
+    for (const CameraView& camera : m_list.cameras) {
+        // Mini-map views: corner cameras that draw the mini-map layer.
+        if ((camera.layerMask & layers::kMiniMap) == 0 || camera.viewport.width <= 0.0f ||
+            camera.viewport.height <= 0.0f) {
+            continue;
+        }
+        const PixelRect& vp = camera.viewport;
+        const glm::mat4 viewProj = projectionFor(camera, vp.width / vp.height) * camera.view;
+        m_list.setClip(vp);
+        for (const MiniMapMarker* m : m_iconMarkers) {
+            const glm::vec4 clip = viewProj * glm::vec4(glm::vec3(drawnWorld(m->gameObject())[3]), 1.0f);
+            if (clip.w <= 1e-6f) {
+                continue;
+            }
+            const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+            const float half = m->iconSizePx * 0.5f;
+            const glm::vec2 at(vp.x + (ndc.x * 0.5f + 0.5f) * vp.width,
+                               vp.y + (0.5f - ndc.y * 0.5f) * vp.height);
+            if (at.x + half < vp.x || at.y + half < vp.y || at.x - half > vp.x + vp.width ||
+                at.y - half > vp.y + vp.height) {
+                continue;
+            }
+            UiRect r;
+            r.rect = {at.x - half, at.y - half, m->iconSizePx, m->iconSizePx};
+            r.color = m->color;
+            r.sprite = ui.sprites().idFor(m->icon, m_renderer);
+            m_list.addRect(r);
+        }
+        m_list.clearClip();
+    }
 }
 
 void RenderSystem::appendUiAndGui() {
@@ -243,6 +291,7 @@ void RenderSystem::appendUiAndGui() {
             }
             m_iconsRequested = true;
         }
+        appendMarkerIcons(*ui);
         ui->buildDrawList(m_list, *m_renderer, window.x, window.y);
     }
     Gui::beginFrame(m_list, window);

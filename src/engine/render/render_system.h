@@ -16,7 +16,9 @@ namespace eng {
 
 class Engine;
 class GameObject;
+class MiniMapMarker;
 class PhysicsSystem;
+class UiSystem;
 class RenderPoseSource;
 
 /// What the last frame of a RenderSystem held and cost.
@@ -95,6 +97,7 @@ private:
     MeshId resolve(const std::string& name);
     void appendScene();
     void appendUiAndGui();
+    void appendMarkerIcons(UiSystem& ui);
 
     Engine& m_engine;
     std::unique_ptr<NullRenderer> m_ownRenderer;
@@ -118,6 +121,7 @@ private:
 
     DrawList m_list;
     RenderSystemStats m_stats;
+    std::vector<const MiniMapMarker*> m_iconMarkers; // this frame's markers drawn as sprites
 };
 
 } // namespace eng

@@ -3,6 +3,7 @@
 #include "engine/render/mini_map_camera.h"
 #include "engine/render/mini_map_marker.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/ui/ui_system.h"
 #include "render_test_support.h"
 
 using namespace eng;
@@ -144,6 +145,41 @@ TEST_F(CameraRigTest, MiniMapShowsOnlyMarkersAndGroundInItsCorner) {
     frame();
     EXPECT_EQ(engine->find("Stop")->getComponent<MiniMapMarker>(), nullptr);
     EXPECT_NE(engine->find("Stop")->getComponent<MeshRenderer>(), nullptr);
+}
+
+TEST_F(CameraRigTest, MarkerWithAnIconIsASpriteAtItsPlaceInsideTheMiniMapOnly) {
+    UiSystem ui(*engine);
+    engine->addSystem(&ui);
+    SceneLoader loader(*engine);
+    LoadError error;
+    ASSERT_TRUE(loader.loadScene(Json::parse(kMiniMapScene), "minimap.json", &error)) << error.text();
+    auto* busMarker = engine->find("Bus")->getComponent<MiniMapMarker>();
+    busMarker->icon = "icon:bus_front";
+    busMarker->iconSizePx = 16;
+    frame();
+
+    std::vector<UiRect> rects;
+    int clips = 0;
+    for (const UiItem& item : system->drawList().ui) {
+        if (const auto* r = std::get_if<UiRect>(&item)) {
+            rects.push_back(*r);
+        } else if (const auto* c = std::get_if<UiClip>(&item); c && c->enabled) {
+            EXPECT_EQ(c->rect, (PixelRect{600, 0, 200, 150}));
+            ++clips;
+        }
+    }
+    EXPECT_EQ(clips, 1);
+    ASSERT_EQ(rects.size(), 1u);
+    // The map is centred on the bus, so the icon sits in the middle of the map's corner.
+    EXPECT_NEAR(rects[0].rect.x, 700 - 8, 1e-3f);
+    EXPECT_NEAR(rects[0].rect.y, 75 - 8, 1e-3f);
+    EXPECT_NE(rects[0].sprite, 0u);
+    EXPECT_EQ(rects[0].color, kBlue);
+    // The bus's marker is no longer a shape on the map; the stop's still is.
+    EXPECT_TRUE(instancesColored(kBlue).empty());
+    EXPECT_EQ(instancesColored(kRed).size(), 1u);
+    EXPECT_EQ(system->stats().markers, 2);
+    engine->removeSystem(&ui);
 }
 
 TEST_F(CameraRigTest, MiniMapTurnsWithItsTargetUnlessToldNotTo) {
