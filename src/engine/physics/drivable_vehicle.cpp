@@ -79,13 +79,23 @@ void DrivableVehicle::onEnabled() {
 }
 
 void DrivableVehicle::onDisabled() {
-    // The vehicle stays in the world, held by its hand brake, until the component comes back.
+    // The vehicle stays in the world, held by its hand brake, until the component comes back; its
+    // sounds stop, since nothing would keep them in line with the sound switch meanwhile.
+    m_lastInput = parkedInput();
+    if (m_system && !m_vehicle.isNull()) {
+        m_system->vehicles().setInput(m_vehicle, m_lastInput);
+    }
+    for (const Ref<AudioSource>& r : m_sounds) {
+        if (AudioSource* a = r.get()) {
+            a->Stop();
+        }
+    }
+}
+
+VehicleInput DrivableVehicle::parkedInput() {
     VehicleInput parked;
     parked.handBrake = true;
-    m_lastInput = parked;
-    if (m_system && !m_vehicle.isNull()) {
-        m_system->vehicles().setInput(m_vehicle, parked);
-    }
+    return parked;
 }
 
 void DrivableVehicle::onDestroyed() {
@@ -156,7 +166,8 @@ bool DrivableVehicle::ensureVehicle() {
     if (m_engineWanted) {
         sim.startEngine(m_vehicle);
     }
-    sim.setInput(m_vehicle, m_lastInput);
+    // A vehicle whose component starts disabled stands on its hand brake until it is enabled.
+    sim.setInput(m_vehicle, isActiveAndEnabled() ? m_lastInput : parkedInput());
     return true;
 }
 

@@ -112,6 +112,7 @@ public:
 private:
     friend class PhysicsSystem;
     bool ensureVehicle();
+    static VehicleInput parkedInput();
     void loadTuning();
     VehicleInput gatherInput();
     MobileDrivingControls* controls();

@@ -9,6 +9,7 @@
 #include "engine/ui/driving_controls.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace eng;
@@ -20,12 +21,17 @@ namespace {
 // A bus-sized test vehicle (the city bus tuning) on a large flat ground, built like the bus: four
 // "Vehicle"-tagged box colliders two levels below the root, wheels as child objects.
 struct VehicleScene : PhysicsScene {
-    explicit VehicleScene(bool settle = true) {
+    explicit VehicleScene(bool settle = true, float slopeDegrees = 0.0f,
+                          const std::function<void(VehicleScene&)>& beforeSettling = {}) {
         engine.addSystem(&input);
-        GameObject* ground = object("Ground", nullptr, {0, -1, 0});
+        // The ground rises towards +Z by slopeDegrees; the bus stands on it facing uphill.
+        const glm::quat tilt = glm::angleAxis(glm::radians(-slopeDegrees), glm::vec3(1, 0, 0));
+        GameObject* ground = object("Ground", nullptr, tilt * glm::vec3(0, -1, 0));
+        ground->transform().setRotation(tilt);
         box(ground, {3000, 2, 3000})->friction = 0.9f;
 
-        root = object("Bus", nullptr, {0, 0.2f, 0});
+        root = object("Bus", nullptr, tilt * glm::vec3(0, 0.2f, 0));
+        root->transform().setRotation(tilt);
         root->setTag("Player");
         rb = root->addComponent<Rigidbody>();
         rb->setMass(11000);
@@ -41,6 +47,9 @@ struct VehicleScene : PhysicsScene {
         vehicle = root->addComponent<DrivableVehicle>();
         for (const VehicleWheelTuning& w : VehicleTuning{}.wheels) {
             vehicle->wheelObjects.emplace_back(object("Wheel", wheels, w.position - glm::vec3(0, 0.3f, 0)));
+        }
+        if (beforeSettling) {
+            beforeSettling(*this);
         }
         if (settle) {
             seconds(1.0);
@@ -124,6 +133,31 @@ TEST(DrivableVehicle, IgnoresThrottleAndSteeringWhileItCannotBeDriven) {
     EXPECT_EQ(s.vehicle->lastInput().steer, 0.0f);
     s.vehicle->canBeDriven = true;
     ASSERT_TRUE(s.runUntil(5, [&] { return s.speed() > 5.0f; }));
+}
+
+TEST(DrivableVehicle, StandsOnItsHandBrakeWhileDisabledAndDrivesOnceEnabled) {
+    const float slope = 6.0f;
+    VehicleScene s(true, slope, [](VehicleScene& v) { v.vehicle->setEnabled(false); });
+    const glm::vec3 parked = s.root->transform().position();
+    s.seconds(3.0);
+    EXPECT_LT(glm::distance(s.root->transform().position(), parked), 0.3f) << "held on the slope";
+
+    // What the HUD does at engine start: enable, allow driving, send the message.
+    s.vehicle->setEnabled(true);
+    s.vehicle->canBeDriven = true;
+    if (!s.vehicle->engineRunning()) {
+        s.root->sendMessage("StartEngine");
+    }
+    s.vehicle->setScriptedInput(1.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(s.runUntil(10, [&] { return s.speed() > 10.0f; })) << "drives uphill";
+    EXPECT_GT(s.root->transform().position().y, parked.y + 0.5f);
+}
+
+TEST(DrivableVehicle, RollsBackOnASlopeWithoutItsHandBrake) {
+    VehicleScene s(true, 6.0f);
+    const glm::vec3 start = s.root->transform().position();
+    s.seconds(3.0);
+    EXPECT_LT(s.root->transform().position().z, start.z - 1.0f) << "the slope is steep enough to matter";
 }
 
 TEST(DrivableVehicle, KinematicBodyFreezesTheVehicle) {
