@@ -7,6 +7,7 @@
 #include "engine/input/input_system.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/navigation/null_nav_system.h"
+#include "engine/physics/physics_system.h"
 #include "engine/render/render_system.h"
 #include "engine/services/app_services.h"
 #include "engine/ui/ui_system.h"
@@ -27,6 +28,10 @@
 #if BUSGAME_HAS_ENGINE_OPENAL
 #include "engine/audio/openal/openal_audio_device.h"
 #endif
+#if BUSGAME_HAS_ENGINE_BULLET
+#include "engine/physics/bullet/bullet_physics_world.h"
+#include "engine/physics/bullet/bullet_vehicle_sim.h"
+#endif
 
 namespace app {
 
@@ -43,6 +48,17 @@ std::unique_ptr<eng::AudioDevice> openAudio(bool headless) {
     (void)headless;
 #endif
     return std::make_unique<eng::NullAudioDevice>();
+}
+
+std::unique_ptr<eng::PhysicsSystem> makePhysics() {
+#if BUSGAME_HAS_ENGINE_BULLET
+    auto world = std::make_unique<eng::BulletPhysicsWorld>();
+    auto vehicles = std::make_unique<eng::BulletVehicleSim>(*world);
+    return std::make_unique<eng::PhysicsSystem>(std::move(world), std::move(vehicles));
+#else
+    eng::logWarning("This build has no physics: bodies stay where they are");
+    return std::make_unique<eng::PhysicsSystem>();
+#endif
 }
 
 std::unique_ptr<eng::NavSystem> makeNavigation() {
@@ -114,6 +130,8 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode) : m_engine(engin
     m_audioDevice = openAudio(m_mode != RunMode::Windowed);
     m_audio = std::make_unique<eng::AudioSystem>(*m_audioDevice);
     engine.addSystem(m_audio.get());
+    m_physics = makePhysics();
+    engine.addSystem(m_physics.get());
 #if BUSGAME_HAS_WINDOW
     m_render = std::make_unique<eng::RenderSystem>(engine, m_renderer.get());
 #else
@@ -125,11 +143,13 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode) : m_engine(engin
 
 PlatformSetup::~PlatformSetup() {
     m_engine.removeSystem(m_render.get());
+    m_engine.removeSystem(m_physics.get());
     m_engine.removeSystem(m_audio.get());
     m_engine.removeSystem(m_nav.get());
     m_engine.removeSystem(m_ui.get());
     m_engine.removeSystem(m_input.get());
     m_render.reset();
+    m_physics.reset();
     m_renderer.reset();
     m_window.reset();
 }

@@ -12,6 +12,7 @@ class AudioDevice;
 class AudioSystem;
 class AppServices;
 class RenderSystem;
+class PhysicsSystem;
 class GlWindow;
 class GlRenderer;
 } // namespace eng
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<eng::GlWindow> m_window;
     std::unique_ptr<eng::GlRenderer> m_renderer;
     std::unique_ptr<eng::AppServices> m_appServices;
+    std::unique_ptr<eng::PhysicsSystem> m_physics;
     std::unique_ptr<eng::RenderSystem> m_render;
     std::unique_ptr<eng::InputBackend> m_inputBackend;
     std::unique_ptr<eng::InputSystem> m_input;
