@@ -1,8 +1,9 @@
 #include "game/level/level_calls.h"
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "game/ads/ad_initializer.h"
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,8 +11,6 @@
 namespace game::LevelCalls {
 
 namespace {
-
-constexpr const char* kMediatorClass = "AdInitializer";
 
 struct AdListener {
     int id;
@@ -32,7 +31,7 @@ int& nextListenerId() {
 void warnOnce(const std::string& what) {
     static std::set<std::string> reported;
     if (reported.insert(what).second) {
-        eng::logWarning("{} is not available; the call is skipped", what);
+        eng::logWarning("{} is not a level-play advertisement; the call is skipped", what);
     }
 }
 
@@ -44,20 +43,23 @@ void requestAd(std::string_view op) {
     for (const AdListener& l : listeners) {
         l.fn(name);
     }
-    eng::Engine* engine = eng::Engine::current();
-    if (!engine) {
+    using Op = void (*)();
+    static const std::map<std::string, Op, std::less<>> ops = {
+        {"ShowBannerViewTopRightCorner", &AdInitializer::ShowBannerViewTopRightCorner},
+        {"HideBannerView", &AdInitializer::HideBannerView},
+        {"ShowRectAngleAdd", &AdInitializer::ShowRectAngleAdd},
+        {"HideRectAngleAdd", &AdInitializer::HideRectAngleAdd},
+        {"ShowGamePausedAdd", &AdInitializer::ShowGamePausedAdd},
+        {"ShowGameFaillScreenAdd", &AdInitializer::ShowGameFaillScreenAdd},
+        {"ShowGameCompleteScreenAdd", &AdInitializer::ShowGameCompleteScreenAdd},
+        {"ShowBackToMainMenuScreenAdd", &AdInitializer::ShowBackToMainMenuScreenAdd},
+    };
+    auto it = ops.find(op);
+    if (it == ops.end()) {
+        warnOnce("AdInitializer." + name);
         return;
     }
-    const eng::StaticOpInfo* info = engine->registry().findStatic(kMediatorClass, op);
-    if (!info) {
-        warnOnce(std::string(kMediatorClass) + "." + name);
-        return;
-    }
-    try {
-        info->invoke({});
-    } catch (const std::exception& e) {
-        eng::logError("{}.{} failed: {}", kMediatorClass, name, e.what());
-    }
+    it->second();
 }
 
 int addAdRequestListener(std::function<void(const std::string&)> listener) {

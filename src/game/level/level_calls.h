@@ -5,15 +5,14 @@
 
 namespace game {
 
-/// Calls from level play into the ad mediator, which it reaches only by the mediator's registered
-/// static operations: level play does not depend on how the mediator is built, and an operation that
-/// is not registered is logged once and skipped.
+/// Level play's calls into the ad mediator, by the operation's name, in one place so that every
+/// request can be heard (console event lines, tests).
 namespace LevelCalls {
 
-/// Calls the ad mediator's static operation `op` (no arguments, result ignored).
+/// Calls the ad mediator's static operation `op` (one of the level-play moments, no arguments).
 void requestAd(std::string_view op);
 
-/// Hears every ad request, whether or not a mediator is registered (the console's event lines, tests).
+/// Hears every ad request before it is made.
 /// Returns an id for removeAdRequestListener.
 int addAdRequestListener(std::function<void(const std::string&)> listener);
 void removeAdRequestListener(int id);
