@@ -56,6 +56,8 @@ struct VehicleScene : PhysicsScene {
         }
     }
 
+    ~VehicleScene() { engine.removeSystem(&input); } // the engine (of the base) outlives it
+
     float speed() const { return vehicle->speedKmh(); }
     glm::vec3 forward() const { return root->transform().forward(); }
     /// Runs until `done` or the time is up; returns whether `done` came true.
@@ -245,6 +247,7 @@ struct SoundScene : VehicleScene {
         seconds(1.0);
     }
     ~SoundScene() {
+        engine.removeSystem(&audio); // the device goes before the engine's objects
         VehicleSettings::soundEnabled = [] { return true; };
     }
 

@@ -121,10 +121,11 @@ TEST(PhysicsSystemTriggers, RemovingAColliderEndsItsOverlapsAtOnce) {
         ASSERT_EQ(s.zoneLog->count(TriggerPhase::Enter), 4);
         const int partStaysBefore = s.zoneLog->count(TriggerPhase::Stay, "FrontRight");
 
+        const Ref<TriggerLog> ownLog(s.partLogs[0]); // gone with its object in some cases
         c.remove(s, s.parts[0]);
         s.frames(1); // deferred destroys happen at the end of this frame
         EXPECT_EQ(s.zoneLog->count(TriggerPhase::Exit, "FrontLeft"), 1);
-        EXPECT_EQ(s.partLogs[0]->count(TriggerPhase::Exit, "Zone"), c.ownSideTold ? 1 : 0);
+        EXPECT_EQ(ownLog ? ownLog->count(TriggerPhase::Exit, "Zone") : 0, c.ownSideTold ? 1 : 0);
         const bool partGone = std::string(c.name).find("intermediate") != std::string::npos;
         const int stays = s.zoneLog->count(TriggerPhase::Stay, "FrontLeft");
         s.frames(6);
