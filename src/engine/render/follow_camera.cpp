@@ -84,6 +84,7 @@ void FollowCamera::snap() {
     }
     m_yawRadians = yawOf(f);
     m_height = p.y + height;
+    m_lastTarget = p;
     m_placed = true;
     place(p, f);
 }
@@ -97,10 +98,11 @@ void FollowCamera::onLateUpdate() {
     if (!targetPose(p, f)) {
         return;
     }
-    if (!m_placed) {
+    if (!m_placed || glm::distance(p, m_lastTarget) > snapDistance) {
         snap();
         return;
     }
+    m_lastTarget = p;
     const auto dt = static_cast<float>(engine().time().deltaTime());
     auto follow = [dt](float damping) { return damping <= 0.0f ? 1.0f : 1.0f - std::exp(-damping * dt); };
     m_yawRadians += angleDelta(m_yawRadians, yawOf(f)) * follow(rotationDamping);
@@ -120,7 +122,8 @@ void FollowCamera::describe(TypeBuilder<FollowCamera>& t) {
         .field("heightDamping", &FollowCamera::heightDamping)
         .field("groundHeight", &FollowCamera::groundHeight)
         .field("groundClearance", &FollowCamera::groundClearance)
-        .field("raycastGround", &FollowCamera::raycastGround);
+        .field("raycastGround", &FollowCamera::raycastGround)
+        .field("snapDistance", &FollowCamera::snapDistance);
     t.op("snap", &FollowCamera::snap);
 }
 

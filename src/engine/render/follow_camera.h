@@ -30,10 +30,12 @@ public:
     float groundHeight = 0.0f;
     float groundClearance = 0.5f;
     bool raycastGround = false;
+    float snapDistance = 25.0f;
     /// Height of the ground at a point, or nullopt where it is unknown (then groundHeight applies).
     std::function<std::optional<float>(const glm::vec3&)> groundProbe;
 
-    /// Jumps straight to the settled place behind the target (at start, after a teleport).
+    /// Jumps straight to the settled place behind the target. Happens by itself at start and when
+    /// the target jumps more than `snapDistance` metres in one frame (placed at a level's start).
     void snap();
     void onStart() override;
     void onLateUpdate() override;
@@ -46,6 +48,7 @@ private:
 
     float m_yawRadians = 0.0f;
     float m_height = 0.0f;
+    glm::vec3 m_lastTarget{0.0f};
     bool m_placed = false;
 };
 

@@ -58,6 +58,17 @@ TEST_F(CameraRigTest, FollowCameraSwingsRoundAndSettlesBehindAMovingTarget) {
     EXPECT_GT(glm::dot(follow->transform().forward(), look), 0.999f);
 }
 
+TEST_F(CameraRigTest, FollowCameraJumpsWithATeleportedTarget) {
+    GameObject* bus = engine->createObject("Bus");
+    FollowCamera* follow = chase(bus);
+    frame();
+    // Placed at a level's start, facing -Z: the camera is behind it at once, not swinging round.
+    bus->transform().setPosition({100, 0, 50});
+    bus->transform().setEulerAngles({0, 180, 0});
+    frame();
+    EXPECT_NEAR(glm::distance(follow->transform().position(), glm::vec3(100, 3, 58)), 0.0f, 1e-3f);
+}
+
 TEST_F(CameraRigTest, FollowCameraNeverGoesBelowTheGround) {
     GameObject* bus = engine->createObject("Bus");
     FollowCamera* follow = chase(bus);

@@ -49,7 +49,7 @@ TEST_F(RenderSystemTest, DrawsEveryEnabledRendererOnAnActiveObjectAtItsPoseInIts
     ASSERT_EQ(instancesColored(kBlue).size(), 1u);
     EXPECT_EQ(translationOf(instancesColored(kBlue)[0].model), glm::vec3(0, 0, 7));
 
-    // A destroyed renderer is gone; its object's other state does not matter.
+    // A destroyed renderer is no longer drawn.
     engine->destroy(disabled->gameObject().getComponent<MeshRenderer>());
     frame();
     frame();
