@@ -386,6 +386,16 @@ void PhysicsSystem::pushPoses() {
         }
         c->m_lastWorld = world;
         c->m_lastBodyWorld = bodyWorld;
+        // A collider that moved may have been re-parented under another body (a passenger getting
+        // on the bus) or out from under its own.
+        Rigidbody* above = c->attachedRigidbody();
+        if (above && above->m_system != this) {
+            above = nullptr;
+        }
+        if ((above ? above->handle() : Handle{}) != c->m_boundRigidbody) {
+            bindCollider(*c);
+            continue;
+        }
         const glm::vec3 scale = worldScale(c->gameObject());
         if (!sameScale(scale, c->m_lastScale)) {
             c->refresh(); // a new shape; rebuilt right below

@@ -271,6 +271,31 @@ TEST(PhysicsSystemBodies, CollidersFollowTheBodyThatAppearsAboveThem) {
     EXPECT_TRUE(s.world.colliderBody(c->colliderId()).isNull()) << "static again";
 }
 
+TEST(PhysicsSystemBodies, ReParentedCollidersChangeBodies) {
+    ZoneScene s;
+    GameObject* passenger = s.object("Passenger", nullptr, {0, 0, -20});
+    auto* capsule = passenger->addComponent<CapsuleCollider>();
+    capsule->radius = 0.3f;
+    capsule->height = 1.8f;
+    s.frames(2);
+    ASSERT_TRUE(s.world.colliderBody(capsule->colliderId()).isNull());
+
+    // Gets on: rides along with the body from now on.
+    passenger->transform().setParent(&s.parts[0]->transform());
+    s.rb->setVelocity({0, 0, 5});
+    s.frames(6);
+    EXPECT_EQ(s.world.colliderBody(capsule->colliderId()), s.rb->bodyId());
+
+    // Gets off: a static collider again, left behind.
+    passenger->transform().setParent(nullptr);
+    s.frames(6);
+    EXPECT_TRUE(s.world.colliderBody(capsule->colliderId()).isNull());
+    const glm::vec3 at = passenger->transform().position();
+    auto hit = s.physics.raycast(at + glm::vec3(0, 5, 0), at - glm::vec3(0, 5, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, capsule) << "the world's collider stands where the object is";
+}
+
 TEST(PhysicsSystemBodies, ComponentsMadeBeforeTheSystemJoinAtTheFirstStep) {
     physics_test::PhysicsScene s;
     s.engine.removeSystem(&s.physics);
