@@ -394,7 +394,13 @@ TEST(DrivableVehicleData, TestVehicleTemplateDrivesThroughAZone) {
     vehicle->StartEngine();
     vehicle->setScriptedInput(1.0f, 0.0f, 0.0f);
     s.seconds(8.0);
-    EXPECT_EQ(log->count(TriggerPhase::Enter), 4) << "each tagged collider enters once";
+    EXPECT_EQ(log->count(TriggerPhase::Enter), 5) << "each collider enters once: four parts and the root";
+    EXPECT_EQ(log->count(TriggerPhase::Enter, "TestVehicle"), 1);
+    int vehicleEnters = 0;
+    for (const TriggerLog::Entry& e : log->entries) {
+        vehicleEnters += e.phase == TriggerPhase::Enter && e.tag == "Vehicle" ? 1 : 0;
+    }
+    EXPECT_EQ(vehicleEnters, 4) << "the four parts carry the tag the bus stop counts";
     for (Collider* c : tagged) {
         EXPECT_GT(log->count(TriggerPhase::Stay, c->gameObject().name()), 0);
     }
