@@ -1,0 +1,16 @@
+#pragma once
+
+namespace eng {
+class Engine;
+}
+
+namespace app {
+
+class AutomationConsole;
+
+/// Adds `drive THROTTLE STEER [BRAKE]`: holds that input on the player's bus (the DrivableVehicle on
+/// the object tagged "Player") until the next drive command; `drive release` gives the bus back to
+/// the player's own controls. Throttle -1..1 (negative reverses), steer -1..1, brake 0..1.
+void addDriveConsoleCommand(AutomationConsole& console, eng::Engine& engine);
+
+} // namespace app
