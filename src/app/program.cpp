@@ -2,6 +2,7 @@
 
 #include "app/automation_console.h"
 #include "app/developer_overlay.h"
+#include "app/drive_console_command.h"
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
@@ -183,6 +184,7 @@ bool Program::setUp() {
 }
 
 void Program::addConsoleCommands(AutomationConsole& console) {
+    addDriveConsoleCommand(console, *m_engine);
     console.addCommand("press", [this](const std::vector<std::string>& args) -> std::string {
         if (args.size() != 1) {
             return "usage: press OBJECT/PATH";
