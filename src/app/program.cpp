@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/ad_console_commands.h"
 #include "app/automation_console.h"
 #include "app/developer_overlay.h"
 #include "app/drive_console_command.h"
@@ -185,6 +186,7 @@ bool Program::setUp() {
 
 void Program::addConsoleCommands(AutomationConsole& console) {
     addDriveConsoleCommand(console, *m_engine);
+    addAdConsoleCommands(console, *m_engine);
     console.addCommand("press", [this](const std::vector<std::string>& args) -> std::string {
         if (args.size() != 1) {
             return "usage: press OBJECT/PATH";

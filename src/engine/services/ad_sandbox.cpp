@@ -234,38 +234,37 @@ void AdSandbox::post(const AdNetworkSettings& network, std::function<void()> ans
             {m_frame + static_cast<uint64_t>(std::max(1, network.latencyFrames)), std::move(answer)});
         return;
     }
-    auto due =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(network.latencySeconds));
     {
         std::lock_guard lock(m_mutex);
-        m_timed.push_back({due, m_order++, std::move(answer)});
+        m_timed.push_back(
+            {m_engine.time().unscaledTime() + network.latencySeconds, m_order++, std::move(answer)});
         if (!m_worker.joinable()) {
             m_worker = std::thread([this] { workerLoop(); });
         }
     }
-    m_inFlight.fetch_add(1);
-    m_wake.notify_all();
+    ++m_inFlight;
 }
 
 void AdSandbox::workerLoop() {
     std::unique_lock lock(m_mutex);
-    while (!m_stop) {
-        if (m_timed.empty()) {
-            m_wake.wait(lock, [this] { return m_stop || !m_timed.empty(); });
-            continue;
+    while (true) {
+        m_wake.wait(lock, [this] { return m_stop || m_clockRequest != m_clockDone; });
+        if (m_stop) {
+            return;
         }
-        auto first = std::min_element(m_timed.begin(), m_timed.end(), [](const Timed& a, const Timed& b) {
-            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        // Raise every answer that is due by the engine's clock, in the order they were requested
+        // (equal times keep their request order), and hand them over.
+        std::stable_sort(m_timed.begin(), m_timed.end(), [](const Timed& a, const Timed& b) {
+            return a.dueSeconds != b.dueSeconds ? a.dueSeconds < b.dueSeconds : a.order < b.order;
         });
-        if (first->due > std::chrono::steady_clock::now()) {
-            m_wake.wait_until(lock, first->due);
-            continue;
+        size_t due = 0;
+        while (due < m_timed.size() && m_timed[due].dueSeconds <= m_clockSeconds + 1e-9) {
+            m_ready.push_back(std::move(m_timed[due].answer));
+            ++due;
         }
-        // The answer is raised here, on the worker; it is only handed over, never run on this thread.
-        m_ready.push_back(std::move(first->answer));
-        m_timed.erase(first);
-        m_readyCount.fetch_add(1, std::memory_order_release);
+        m_timed.erase(m_timed.begin(), m_timed.begin() + static_cast<std::ptrdiff_t>(due));
+        m_clockDone = m_clockRequest;
+        m_handedOver.notify_all();
     }
 }
 
@@ -283,16 +282,19 @@ void AdSandbox::deliverDue() {
             answer();
         }
     }
-    if (m_readyCount.load(std::memory_order_acquire) == 0) {
-        return;
+    if (m_inFlight == 0) {
+        return; // nothing waits on the worker: no lock, no allocation
     }
     std::vector<std::function<void()>> run;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_clockSeconds = m_nowSeconds;
+        uint64_t request = ++m_clockRequest;
+        m_wake.notify_all();
+        m_handedOver.wait(lock, [&] { return m_clockDone == request || m_stop; });
         run.swap(m_ready);
-        m_readyCount.store(0, std::memory_order_relaxed);
     }
-    m_inFlight.fetch_sub(run.size());
+    m_inFlight -= run.size();
     for (auto& answer : run) {
         answer();
     }
@@ -304,11 +306,12 @@ void AdSandbox::deliverDue() {
 }
 
 size_t AdSandbox::pendingAnswers() const {
-    return m_framed.size() + m_inFlight.load();
+    return m_framed.size() + m_inFlight;
 }
 
-void AdSandbox::beginFrame(Engine&) {
+void AdSandbox::beginFrame(Engine& engine) {
     ++m_frame;
+    m_nowSeconds = engine.time().unscaledTime();
     deliverDue();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 #include "engine/core/engine_system.h"
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -74,8 +72,12 @@ bool isBareKeyName(const std::string& id);
 
 /// How answers travel from the networks to the main thread.
 enum class AdDelivery {
-    /// A worker thread raises each answer after the network's latency in real seconds and hands it
-    /// to the main thread, which runs it at the start of its next frame.
+    /// A worker thread raises each answer once the network's latency has passed and hands it to the
+    /// main thread, which runs it at the start of a frame. Latency counts on the engine's unscaled
+    /// clock (real time in a window; frames x step when headless, so a scripted run repeats
+    /// exactly): at the start of each frame in which answers are waiting, the main thread tells the
+    /// worker the time and waits for it to hand over what is due. With nothing waiting, a frame
+    /// takes no lock.
     Thread,
     /// Deterministic: an answer runs at the start of the frame `latencyFrames` frames after the
     /// request (at least the next frame). No thread is started. Tests use this.
@@ -186,7 +188,7 @@ public:
 
 private:
     struct Timed {
-        std::chrono::steady_clock::time_point due;
+        double dueSeconds;
         uint64_t order;
         std::function<void()> answer;
     };
@@ -213,8 +215,12 @@ private:
     std::condition_variable m_wake;
     std::vector<Timed> m_timed;                 // guarded by m_mutex
     std::vector<std::function<void()>> m_ready; // guarded by m_mutex
-    std::atomic<size_t> m_readyCount{0};
-    std::atomic<size_t> m_inFlight{0};
+    std::condition_variable m_handedOver;
+    double m_clockSeconds = 0;   // guarded by m_mutex: the engine time the worker goes by
+    uint64_t m_clockRequest = 0; // guarded by m_mutex
+    uint64_t m_clockDone = 0;    // guarded by m_mutex
+    size_t m_inFlight = 0;       // main thread only
+    double m_nowSeconds = 0;     // main thread only
     uint64_t m_order = 0;
     bool m_stop = false;
     std::thread m_worker;

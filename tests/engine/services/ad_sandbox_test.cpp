@@ -116,7 +116,7 @@ TEST(AdNetworkSettings, ReadsTheEditionSectionAndKeepsDefaultsForBadValues) {
 TEST_F(AdSandboxTest, WorkerAnswersRunOnTheMainThreadBeforeComponents) {
     eng::AdSandboxSettings s;
     s.delivery = eng::AdDelivery::Thread;
-    s.admob.latencySeconds = 0.01;
+    s.admob.latencySeconds = 0.04;
     eng::AdSandbox& ads = install(s);
     ads.admob().initialize(kAppId);
     auto ad = ads.admob().createInterstitial(kUnit);
@@ -128,11 +128,11 @@ TEST_F(AdSandboxTest, WorkerAnswersRunOnTheMainThreadBeforeComponents) {
     });
     ad->loadAd();
     EXPECT_EQ(ads.pendingAnswers(), 1u);
-    auto start = std::chrono::steady_clock::now();
-    while (!ad->isLoaded() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        frames(1);
-    }
+    // Latency counts on the engine's unscaled clock: 0.05 s is the fourth frame at 60 frames a second.
+    frames(2);
+    EXPECT_FALSE(ad->isLoaded());
+    frames(1);
+    EXPECT_TRUE(ad->isLoaded());
     ASSERT_TRUE(ad->isLoaded());
     EXPECT_EQ(handlerThread, std::this_thread::get_id());
     EXPECT_EQ(handlerFrame, engine->time().frameCount()) << "delivered in the frame's beginFrame";
