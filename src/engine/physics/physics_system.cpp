@@ -513,7 +513,8 @@ const Rigidbody* PhysicsSystem::movingBodyAbove(const GameObject& object) const 
 
 std::optional<PhysicsPose> PhysicsSystem::interpolatedPose(const GameObject& object) const {
     auto it = m_bodyByObject.find(handleToUserId(object.handle()));
-    if (it == m_bodyByObject.end() || it->second->m_kinematic || it->second->m_body.isNull()) {
+    if (it == m_bodyByObject.end() || it->second->m_kinematic || it->second->m_body.isNull() ||
+        !samePose(objectPose(object), it->second->m_lastPose)) {
         return std::nullopt;
     }
     const float alpha = static_cast<float>(std::clamp(object.engine().time().physicsAlpha(), 0.0, 1.0));
@@ -525,9 +526,13 @@ glm::mat4 PhysicsSystem::renderMatrix(const GameObject& object) const {
     if (!rb) {
         return object.transform().localToWorld();
     }
+    const PhysicsPose simulated = objectPose(rb->gameObject());
+    if (!samePose(simulated, rb->m_lastPose)) {
+        // Moved by code since the last step: the world has not seen the new place yet.
+        return object.transform().localToWorld();
+    }
     const float alpha = static_cast<float>(std::clamp(object.engine().time().physicsAlpha(), 0.0, 1.0));
     const PhysicsPose drawn = m_world->interpolatedTransform(rb->m_body, alpha);
-    const PhysicsPose simulated = objectPose(rb->gameObject());
     // Move the whole subtree by the difference between the drawn and the simulated body pose.
     const glm::mat4 delta = poseMatrix(drawn) * glm::inverse(poseMatrix(simulated));
     return delta * object.transform().localToWorld();

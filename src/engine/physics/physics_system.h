@@ -82,7 +82,8 @@ public:
     void sync();
 
     /// The world matrix to draw `object` with: interpolated between the last two physics steps when
-    /// it is on or under a dynamic body, else its transform's own.
+    /// it is on or under a dynamic body, else (and when code moved the body since the last step) its
+    /// transform's own.
     glm::mat4 renderMatrix(const GameObject& object) const;
     /// The interpolated pose of an object that carries a dynamic Rigidbody, else nullopt.
     std::optional<PhysicsPose> interpolatedPose(const GameObject& object) const;

@@ -16,6 +16,7 @@ class PhysicsSystem;
 /// as zero and do nothing.
 class Rigidbody : public Component {
 public:
+    // drag, angularDrag and allowSleep are read when the body joins the world.
     /// Linear damping: fraction of the velocity lost per second (0..1).
     float drag = 0.0f;
     float angularDrag = 0.05f;

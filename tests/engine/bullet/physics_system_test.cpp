@@ -324,6 +324,11 @@ TEST(PhysicsSystemBodies, RenderMatrixInterpolatesBetweenSteps) {
     EXPECT_NEAR(drawn[3].y - 1.0f, (before.position.y + simulated) * 0.5f, 1e-3f);
     EXPECT_GT(drawn[3].y - 1.0f, simulated) << "drawn half a step behind the simulation";
     EXPECT_EQ(s.physics.renderMatrix(*s.object("Still", nullptr, {3, 0, 0}))[3], glm::vec4(3, 0, 0, 1));
+
+    // Moved by code between steps, it is drawn where it was put, not where the world last had it.
+    o->transform().setPosition({20, 10, 0});
+    EXPECT_EQ(s.physics.renderMatrix(*child)[3], glm::vec4(20, 11, 0, 1));
+    EXPECT_FALSE(s.physics.interpolatedPose(*o).has_value());
 }
 
 TEST(PhysicsSystemColliders, BadShapesAreRefusedWithAnError) {
