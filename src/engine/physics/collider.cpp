@@ -5,6 +5,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_data.h"
+#include "engine/render/mesh_library.h"
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -12,6 +13,12 @@
 namespace eng {
 
 namespace {
+/// The renderers' named meshes, made once on first use (only when a collider names one of them).
+const MeshLibrary& meshLibrary() {
+    static const MeshLibrary library;
+    return library;
+}
+
 bool positive(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.x > 0 && v.y > 0 && v.z > 0;
 }
@@ -140,9 +147,13 @@ bool MeshCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) con
             data = meshgen::cylinder(meshSize.x * 0.5f, meshSize.y);
         } else if (mesh == "capsule") {
             data = meshgen::capsule(meshSize.x * 0.5f, std::max(meshSize.y, meshSize.x));
+        } else if (const MeshData* named = meshLibrary().find(mesh)) {
+            data = *named;
+            for (glm::vec3& p : data.positions) {
+                p *= meshSize;
+            }
         } else {
-            logError("MeshCollider on '{}': unknown mesh '{}' (box, plane, cylinder or capsule)",
-                     gameObject().path(), mesh);
+            logError("MeshCollider on '{}': unknown mesh '{}'", gameObject().path(), mesh);
             return false;
         }
     }

@@ -77,7 +77,8 @@ public:
 };
 
 /// A static triangle mesh: a procedural mesh by name ("box", "plane", "cylinder", "capsule") of
-/// `meshSize`, and/or a list of boxes (`boxCenters[i]`, `boxSizes[i]`), all in the object's frame.
+/// `meshSize`, or any other mesh of the renderers' MeshLibrary ("bus_body", ...) scaled by
+/// `meshSize`; and/or a list of boxes (`boxCenters[i]`, `boxSizes[i]`), all in the object's frame.
 /// Meshes collide only as static geometry: on a moving body the world refuses them (logged).
 class MeshCollider : public Collider {
 public:

@@ -390,3 +390,19 @@ TEST(PhysicsSystemNullWorld, ComponentsWorkWithoutPhysics) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PhysicsSystemColliders, MeshColliderTakesTheRenderersNamedMeshes) {
+    PhysicsScene s;
+    auto* shell = s.object("Showroom bus")->addComponent<MeshCollider>();
+    shell->mesh = "bus_body";
+    s.frames(2);
+    ASSERT_FALSE(shell->colliderId().isNull());
+    auto hit = s.physics.raycast({0, 10, 0}, {0, -10, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, shell);
+    EXPECT_GT(hit->point.y, 2.5f) << "the roof of a 3.2 m bus";
+}
+
+} // namespace
