@@ -263,10 +263,12 @@ std::string AutomationConsole::commandCall(const std::vector<std::string>& args)
         return error;
     }
     Json result;
-    if (const eng::TypeInfo* type = m_engine.registry().find(typeName)) {
-        if (!type->findOp(opName)) {
-            return "no operation '" + opName + "' on " + typeName;
-        }
+    const eng::TypeInfo* type = m_engine.registry().find(typeName);
+    const eng::StaticOpInfo* staticOp = m_engine.registry().findStatic(typeName, opName);
+    if (type && !type->findOp(opName) && !staticOp) {
+        return "no operation '" + opName + "' on " + typeName;
+    }
+    if (type && type->findOp(opName)) {
         eng::Component* found = nullptr;
         m_engine.forEachObject([&](eng::GameObject& o) {
             if (!found && o.activeInHierarchy() && !o.isDestroyed()) {
@@ -279,9 +281,9 @@ std::string AutomationConsole::commandCall(const std::vector<std::string>& args)
         if (!m_engine.registry().call(*found, opName, callArgs, &result, &error)) {
             return error;
         }
-    } else if (const eng::StaticOpInfo* op = m_engine.registry().findStatic(typeName, opName)) {
+    } else if (staticOp) {
         try {
-            result = op->invoke(callArgs);
+            result = staticOp->invoke(callArgs);
         } catch (const eng::FieldError& e) {
             return std::string(e.what());
         }
