@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+/// Runs build/busgame headless on a scenario script in a fresh data folder; returns its JSON lines.
+std::vector<json> runScenario(const std::string& script, int& exitCode) {
+    const fs::path data = fs::temp_directory_path() / ("busgame-level-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --seed 3 --data-dir " + data.string() +
+                            " --script " + script + " 2>/dev/null";
+    std::vector<json> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        exitCode = -1;
+        return lines;
+    }
+    std::string raw;
+    std::array<char, 8192> buf;
+    while (fgets(buf.data(), buf.size(), p)) {
+        raw += buf.data();
+    }
+    const int status = pclose(p);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    size_t start = 0;
+    while (start < raw.size()) {
+        const size_t end = raw.find('\n', start);
+        json j = json::parse(raw.substr(start, end - start), nullptr, false);
+        if (!j.is_discarded()) {
+            lines.push_back(std::move(j));
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    fs::remove_all(data);
+    return lines;
+}
+
+const json* firstOf(const std::vector<json>& lines, const std::string& type, const std::string& path = {}) {
+    for (const json& j : lines) {
+        if (j.value("type", "") == type && (path.empty() || j.value("path", "") == path)) {
+            return &j;
+        }
+    }
+    return nullptr;
+}
+
+TEST(LevelPlay, ConsoleDrivesLevelZeroToItsEnd) {
+    int exitCode = 0;
+    const auto lines = runScenario(BUSGAME_SOURCE_DIR "/tests/scenarios/level0_drive.txt", exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const json* bus = firstOf(lines, "get", "Bus");
+    ASSERT_TRUE(bus);
+    const float z = (*bus)["position"][2].get<float>();
+    EXPECT_NEAR(z, 90.0f, 5.0f) << "the bus stands inside the stop";
+    const json* cam = firstOf(lines, "get", "Bus/ParkingCam");
+    ASSERT_TRUE(cam);
+    EXPECT_TRUE((*cam)["active"].get<bool>()) << "the exchange is seen through the parking camera";
+    const json* complete = firstOf(lines, "get", "HUD/Dialogs/Complete");
+    ASSERT_TRUE(complete);
+    EXPECT_TRUE((*complete)["active"].get<bool>());
+    const json* prefs = firstOf(lines, "prefs");
+    ASSERT_TRUE(prefs);
+    // Four coins of 20 on the way and 500 for finishing the newest level.
+    EXPECT_EQ((*prefs)["values"]["COINS_IN_HAND"], 2500 + 4 * 20 + 500);
+    EXPECT_EQ((*prefs)["values"]["UNLOCK_VEHICLE"], 2);
+    const json* state = firstOf(lines, "state");
+    ASSERT_TRUE(state);
+    EXPECT_FALSE((*state)["values"]["Timer"].get<bool>()) << "completing stops the countdown";
+    std::vector<std::string> scenes;
+    for (const json& j : lines) {
+        if (j.value("type", "") == "event" && j.value("event", "") == "scene") {
+            scenes.push_back(j["name"]);
+        }
+    }
+    // Home goes through the loading screen to the start-up scene, which forwards to the menu once the
+    // advertisement shown on the way is closed.
+    ASSERT_GE(scenes.size(), 2u);
+    EXPECT_EQ(scenes[scenes.size() - 2], "Loading");
+    EXPECT_EQ(scenes.back(), "StartUp");
+}
+
+} // namespace
