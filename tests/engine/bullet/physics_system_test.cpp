@@ -1,6 +1,7 @@
 #include "physics_scene.h"
 
 #include "engine/physics/drivable_vehicle.h"
+#include "engine/scene/scene_loader.h"
 
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
@@ -403,6 +404,49 @@ TEST(PhysicsSystemColliders, MeshColliderTakesTheRenderersNamedMeshes) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, shell);
     EXPECT_GT(hit->point.y, 2.5f) << "the roof of a 3.2 m bus";
+}
+
+} // namespace
+
+namespace {
+
+TEST(PhysicsSystemScenes, SceneFilesSetBodiesAndColliders) {
+    PhysicsScene s;
+    const Json doc = Json::parse(R"({"format": 1, "objects": [
+      {"name": "Zone", "position": [0, 0, 10],
+       "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4], "center": [0, 2, 0]},
+                      {"type": "TriggerLog"}]},
+      {"name": "Lift", "position": [0, 3, 0],
+       "components": [{"type": "Rigidbody", "mass": 250, "isKinematic": true, "useGravity": false}],
+       "children": [{"name": "Arm", "children": [{"name": "Cab", "position": [0, 0, 2],
+                     "components": [{"type": "CapsuleCollider", "radius": 0.5, "height": 2}]}]}]},
+      {"name": "Kerb", "components": [{"type": "MeshCollider", "boxCenters": [[5, 0.1, 0]],
+                                       "boxSizes": [[1, 0.2, 30]]}]}
+    ]})");
+    SceneLoader loader(s.engine);
+    LoadError error;
+    auto roots = loader.loadScene(doc, "physics.json", &error);
+    ASSERT_TRUE(roots) << error.text();
+    s.frames(2);
+
+    auto* lift = s.engine.find("Lift")->getComponent<Rigidbody>();
+    ASSERT_FALSE(lift->bodyId().isNull());
+    EXPECT_TRUE(s.world.isKinematic(lift->bodyId()));
+    EXPECT_FLOAT_EQ(s.world.mass(lift->bodyId()), 250.0f);
+    auto* cab = s.engine.find("Lift/Arm/Cab")->getComponent<CapsuleCollider>();
+    EXPECT_EQ(s.world.colliderBody(cab->colliderId()), lift->bodyId()) << "two levels below its body";
+    auto* zone = s.engine.find("Zone")->getComponent<BoxCollider>();
+    EXPECT_TRUE(s.world.isTrigger(zone->colliderId()));
+
+    // The kinematic lift carried into the zone by code: its cab enters the zone (raised by center).
+    s.engine.find("Lift")->transform().setPosition({0, 1, 8});
+    s.frames(3);
+    auto* log = s.engine.find("Zone")->getComponent<TriggerLog>();
+    EXPECT_EQ(log->count(TriggerPhase::Enter, "Cab"), 1);
+
+    auto hit = s.physics.raycast({5, 5, 0}, {5, -5, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 0.2f, 1e-3f) << "the kerb box of the mesh collider";
 }
 
 } // namespace
