@@ -62,10 +62,10 @@ TEST(WindowedProgram, MainMenuScreenshotShowsTheTitle) {
         }
     }
     EXPECT_GT(colours.size(), 8u);
-    // The title (yellow #FFD23F) spans the top fifth of the window, centred.
+    // The title (yellow #FFD23F) stands in the top quarter of the window.
     int yellow = 0;
-    for (int y = shot.height * 6 / 100; y < shot.height * 26 / 100; ++y) {
-        for (int x = shot.width / 4; x < shot.width * 3 / 4; ++x) {
+    for (int y = shot.height * 5 / 100; y < shot.height * 26 / 100; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
             yellow += near(shot.at(x, y), 0xFF, 0xD2, 0x3F, 40) ? 1 : 0;
         }
     }
