@@ -325,6 +325,26 @@ TEST(DrivableVehicleSounds, AreSilentWhileThePredicateSaysNo) {
     EXPECT_TRUE(s.silent());
 }
 
+TEST(DrivableVehicleSounds, TurboOnLettingGoAtHighRpmAndCrashOnImpact) {
+    SoundScene s;
+    GameObject* wall = s.object("Wall", nullptr, {0, 2, 45});
+    s.box(wall, {20, 4, 1});
+    auto played = [&](const std::string& clip) { return std::count(s.plays.begin(), s.plays.end(), clip); };
+    s.vehicle->StartEngine();
+    s.vehicle->setScriptedInput(1.0f, 0.0f, 0.0f);
+    const float highRpm = 0.8f * s.vehicle->vehicleTuning().maxRpm;
+    ASSERT_TRUE(s.runUntil(10, [&] { return s.vehicle->rpm() > highRpm; }));
+    EXPECT_EQ(played("bus_turbo"), 0);
+    s.vehicle->setScriptedInput(0.0f, 0.0f, 0.0f);
+    s.frames(3);
+    EXPECT_EQ(played("bus_turbo"), 1) << "blow-off when the throttle is let go at high rpm";
+
+    EXPECT_EQ(played("bus_crash"), 0);
+    s.vehicle->setScriptedInput(1.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(s.runUntil(15, [&] { return played("bus_crash") > 0; })) << "hits the wall";
+    EXPECT_GT(s.root->transform().position().z, 30.0f);
+}
+
 // --- data ----------------------------------------------------------------------------------------
 
 TEST(DrivableVehicleData, TuningComesFromTheFileWithInlineOverrides) {
