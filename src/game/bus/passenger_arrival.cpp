@@ -3,9 +3,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/motion/animator.h"
+#include "engine/motion/spline_mover.h"
 #include "engine/motion/waypoint_path.h"
 #include "engine/physics/collider.h"
 #include "game/bus/parking_controller.h"
+#include "game/bus/vehicle_controller.h"
 
 namespace game {
 
@@ -22,6 +24,35 @@ ParkingController* activeStop(const eng::Engine& engine) {
 }
 
 } // namespace
+
+void PassengerArrival::onStart() {
+    if (seatAtStart < 0) {
+        return;
+    }
+    eng::GameObject* bus = engine().findWithTag("Player");
+    auto* vehicle = bus ? bus->getComponent<VehicleController>() : nullptr;
+    eng::WaypointPath* seat = vehicle ? vehicle->takeSeat(seatAtStart) : nullptr;
+    auto* mover = getComponent<eng::SplineMover>();
+    if (!seat || !mover) {
+        eng::logError("Passenger '{}' cannot take seat {} of the player's bus", gameObject().path(),
+                      seatAtStart);
+        return;
+    }
+    if (auto* capsule = getComponent<eng::CapsuleCollider>()) {
+        capsule->setEnabled(false); // a collider inside the bus would join the bus's body
+    }
+    mover->stop();
+    mover->path = &seat->gameObject();
+    transform().setParent(&vehicle->riderAnchor()->transform(), true);
+    transform().setPosition(seat->waypointPosition(seat->waypointCount() - 1));
+    transform().setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (auto* a = gameObject().getComponentInChildren<eng::Animator>(true)) {
+        a->setBool("isIdle", false);
+        a->setBool("isWalking", false);
+        a->setBool("isSitting", true);
+        a->play("Sit");
+    }
+}
 
 void PassengerArrival::onWaypointReached(eng::SplineMover& mover, int index) {
     const eng::WaypointPath* path = mover.pathComponent();
@@ -73,6 +104,7 @@ eng::Routine PassengerArrival::enableCollidersLater() {
 
 void PassengerArrival::describe(eng::TypeBuilder<PassengerArrival>& t) {
     t.name("PassengerArrival").field("colliderDelaySeconds", &PassengerArrival::colliderDelaySeconds);
+    t.field("seatAtStart", &PassengerArrival::seatAtStart);
     t.op("PassengerSitting", &PassengerArrival::PassengerSitting);
     t.op("PassengerIdle", &PassengerArrival::PassengerIdle);
     t.op("UnableColliders", &PassengerArrival::UnableColliders);

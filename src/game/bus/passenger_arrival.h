@@ -12,6 +12,11 @@ class PassengerArrival : public eng::Component, public eng::WaypointListener {
 public:
     /// Seconds after getting off before the passenger's collider is enabled again.
     float colliderDelaySeconds = 5.0f;
+    /// Seat of the player's bus this passenger rides in from the level's start (-1: none). Such a
+    /// passenger takes the seat when it starts, sits there, and later gets off along that seat's path.
+    int seatAtStart = -1;
+
+    void onStart() override;
 
     void onWaypointReached(eng::SplineMover& mover, int index) override;
 

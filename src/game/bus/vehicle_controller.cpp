@@ -112,6 +112,35 @@ eng::WaypointPath* VehicleController::getInSideTheVehiclePath() {
     return path;
 }
 
+eng::WaypointPath* VehicleController::takeSeat(int index) {
+    const int seats = seatCount();
+    if (index < 0 || index >= seats) {
+        eng::logError("VehicleController on '{}': no seat {} ({} seats)", gameObject().path(), index, seats);
+        return nullptr;
+    }
+    if (ocupiedSeatList.size() < static_cast<size_t>(seats)) {
+        ocupiedSeatList.resize(static_cast<size_t>(seats), false);
+    }
+    if (ocupiedSeatList[static_cast<size_t>(index)]) {
+        eng::logWarning("VehicleController on '{}': seat {} is given twice", gameObject().path(), index);
+    }
+    ocupiedSeatList[static_cast<size_t>(index)] = true;
+    eng::GameObject* pathObject = vehicleEneterencePaths->child(static_cast<size_t>(index));
+    return pathObject->getComponent<eng::WaypointPath>();
+}
+
+eng::GameObject* VehicleController::riderAnchor() const {
+    for (size_t i = 0; i < gameObject().childCount(); ++i) {
+        eng::GameObject* group = gameObject().child(i);
+        for (size_t j = 0; j < group->childCount(); ++j) {
+            if (group->child(j)->compareTag("Vehicle")) {
+                return group->child(j);
+            }
+        }
+    }
+    return &gameObject();
+}
+
 void VehicleController::describe(eng::TypeBuilder<VehicleController>& t) {
     t.name("VehicleController").field("VehicleBodyColors", &VehicleController::VehicleBodyColors);
     t.field("BusBody", &VehicleController::BusBody).field("BusGlass", &VehicleController::BusGlass);

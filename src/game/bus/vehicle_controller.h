@@ -38,6 +38,12 @@ public:
     /// Takes a random free seat and returns its path from the door; null (logged) when every seat is
     /// taken, so the caller can leave that passenger where it is.
     eng::WaypointPath* getInSideTheVehiclePath();
+    /// Takes seat `index` for a passenger who rides from the level's start and returns its path; null
+    /// (logged) when there is no such seat.
+    eng::WaypointPath* takeSeat(int index);
+    /// The object riders are parented to: the first "Vehicle" collider object two levels below the
+    /// root (the bus itself when there is none).
+    eng::GameObject* riderAnchor() const;
     /// Number of seat paths under vehicleEneterencePaths.
     int seatCount() const;
     int freeSeatCount() const;

@@ -187,4 +187,25 @@ TEST_F(PassengerExchange, ALaterStopNeverGetsTheSeatOfAPassengerWhoLeft) {
     EXPECT_EQ(vehicle->freeSeatCount(), 0);
 }
 
+TEST_F(PassengerExchange, ARiderSeatedFromTheStartTakesItsSeatAndLaterGetsOffAlongIt) {
+    game::ParkingController* stop = makeStop();
+    eng::GameObject* bus = makeBus(4, 4);
+    eng::GameObject* rider = makePassenger("Rider", {20, 0, 20});
+    rider->getComponent<game::PassengerArrival>()->seatAtStart = 3;
+    stop->passengersDown = {rider};
+    frames(2);
+    eng::GameObject* seat = bus->findChild("EntrancePaths/Seat3");
+    EXPECT_EQ(rider->parent(), bus->findChild("Colliders/C0"));
+    EXPECT_LT(glm::distance(rider->transform().position(), seat->child(2)->transform().position()), 1e-3f);
+    EXPECT_TRUE(vehicle->ocupiedSeatList[3]);
+    EXPECT_FALSE(rider->getComponent<eng::CapsuleCollider>()->enabled());
+    EXPECT_EQ(rider->getComponent<eng::Animator>()->currentState(), "Sit");
+
+    parkAndOpen(bus);
+    ASSERT_LT(runUntil([&] { return stop->downCounter == 1; }, 30.0), 30.0);
+    EXPECT_EQ(rider->parent(), nullptr);
+    EXPECT_LT(glm::distance(rider->transform().position(), seat->child(0)->transform().position()), 0.05f);
+    EXPECT_TRUE(vehicle->ocupiedSeatList[3]) << "the seat stays taken";
+}
+
 } // namespace
