@@ -69,33 +69,39 @@ void expectOneRun(const std::vector<TriggerLog::Entry>& entries, bool closed, co
 }
 
 TEST(PhysicsSystemTriggers, FourChildCollidersDrivingThroughAZoneReportSeparately) {
-    ZoneScene s;
-    s.rb->setVelocity({0, 0, 10});
-    s.seconds(4.5); // 45 m: from z = -20 through the zone to z = 25
-    ASSERT_GT(s.root->transform().position().z, 15.0f) << "the body glides through";
-
-    for (const char* part : kParts) {
-        const auto entries = s.zoneLog->about(part);
-        expectOneRun(entries, true, std::string("zone about ") + part);
-        for (const auto& e : entries) {
-            EXPECT_EQ(e.tag, "Vehicle");
+    // Frames of 1/60 s (at most one step each) and of 0.1 s (five steps each): one report per step.
+    for (const double frameSeconds : {1.0 / 60.0, 0.1}) {
+        SCOPED_TRACE(frameSeconds);
+        ZoneScene s;
+        s.rb->setVelocity({0, 0, 10});
+        for (double t = 0; t < 4.5; t += frameSeconds) { // 45 m: from z = -20 through the zone to z = 25
+            s.engine.runFrame(frameSeconds);
         }
-        // 1 m box and 8 m zone at 10 m/s: about 0.9 s of overlap, 45 steps.
-        EXPECT_NEAR(s.zoneLog->count(TriggerPhase::Stay, part), 44, 3) << part;
+        ASSERT_GT(s.root->transform().position().z, 15.0f) << "the body glides through";
+
+        for (const char* part : kParts) {
+            const auto entries = s.zoneLog->about(part);
+            expectOneRun(entries, true, std::string("zone about ") + part);
+            for (const auto& e : entries) {
+                EXPECT_EQ(e.tag, "Vehicle");
+            }
+            // 1 m box and 8 m zone at 10 m/s: about 0.9 s of overlap, 45 steps.
+            EXPECT_NEAR(s.zoneLog->count(TriggerPhase::Stay, part), 44, 3) << part;
+        }
+        size_t aboutParts = 0;
+        for (const char* part : kParts) {
+            aboutParts += s.zoneLog->about(part).size();
+        }
+        EXPECT_EQ(s.zoneLog->entries.size(), aboutParts) << "only the four parts are reported";
+        for (int i = 0; i < 4; ++i) {
+            expectOneRun(s.partLogs[i]->entries, true, std::string("part ") + kParts[i]);
+            EXPECT_EQ(s.partLogs[i]->entries.front().other, "Zone");
+        }
+        // The body's own object hears about each of its child colliders.
+        EXPECT_EQ(s.rootLog->count(TriggerPhase::Enter, "Zone"), 4);
+        EXPECT_EQ(s.rootLog->count(TriggerPhase::Exit, "Zone"), 4);
+        EXPECT_EQ(s.physics.overlapCount(), 0u);
     }
-    size_t aboutParts = 0;
-    for (const char* part : kParts) {
-        aboutParts += s.zoneLog->about(part).size();
-    }
-    EXPECT_EQ(s.zoneLog->entries.size(), aboutParts) << "only the four parts are reported";
-    for (int i = 0; i < 4; ++i) {
-        expectOneRun(s.partLogs[i]->entries, true, std::string("part ") + kParts[i]);
-        EXPECT_EQ(s.partLogs[i]->entries.front().other, "Zone");
-    }
-    // The body's own object hears about each of its child colliders.
-    EXPECT_EQ(s.rootLog->count(TriggerPhase::Enter, "Zone"), 4);
-    EXPECT_EQ(s.rootLog->count(TriggerPhase::Exit, "Zone"), 4);
-    EXPECT_EQ(s.physics.overlapCount(), 0u);
 }
 
 struct RemovalCase {
