@@ -1,6 +1,7 @@
 #include "bus_test_support.h"
 
 #include "engine/physics/drivable_vehicle.h"
+#include "game/level/hud.h"
 
 using bus_test::BusFixture;
 
@@ -174,6 +175,32 @@ TEST_F(BusTemplates, PassengersBoardTheCityBusAtABusStopAndGetOffAtTheNext) {
         EXPECT_LT(p->transform().position().x, -1.5f) << p->name() << " is out on the kerb side";
         EXPECT_NEAR(p->transform().position().z, 100.0f, 7.0f) << p->name();
     }
+}
+
+TEST_F(BusTemplates, WithTheLevelHudTheBusIsFrozenWhileItsDoorsAreOpenAndTheLastStopEndsTheLevel) {
+    engine->destroyImmediate(hudObject);
+    eng::GameObject* ground = engine->createObject("Ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<eng::BoxCollider>()->size = {100, 1, 100};
+    eng::GameObject* bus = spawn("city_bus", {0, 0, -30});
+    eng::GameObject* levelHud = engine->createObject("LevelHUD");
+    levelHud->setTag("HUD");
+    auto* realHud = levelHud->addComponent<game::HUD>();
+    eng::GameObject* stopObject = spawn("bus_stop");
+    auto* stop = stopObject->getComponent<game::ParkingController>();
+    stop->passengersUp = {spawn("passenger", {-5.5f, 0, -1}), spawn("passenger", {-5.5f, 0, 1})};
+    auto* vc = bus->getComponent<game::VehicleController>();
+    auto* body = bus->getComponent<eng::Rigidbody>();
+    seconds(1.0); // settle on the wheels
+    bus->transform().setPosition({0, bus->transform().position().y, 0});
+    ASSERT_LT(runUntil([&] { return stop->stayCompleted(); }, 10.0), 10.0);
+    frames(1);
+    EXPECT_TRUE(body->isKinematic());
+    EXPECT_EQ(vc->doors[0]->getComponent<eng::Animator>()->controllerName(), "door_open_first");
+    ASSERT_LT(runUntil([&] { return realHud->levelEnded(); }, 30.0), 30.0);
+    EXPECT_EQ(stop->upCounter, 2);
+    EXPECT_FALSE(body->isKinematic()) << "the doors closed and the bus is given back";
+    EXPECT_EQ(vc->doors[0]->getComponent<eng::Animator>()->controllerName(), "door_close_first");
 }
 
 } // namespace
