@@ -203,4 +203,22 @@ TEST_F(BusTemplates, WithTheLevelHudTheBusIsFrozenWhileItsDoorsAreOpenAndTheLast
     EXPECT_EQ(vc->doors[0]->getComponent<eng::Animator>()->controllerName(), "door_close_first");
 }
 
+TEST_F(BusTemplates, TheCityBusStandsAndDrivesOnItsWheels) {
+    eng::GameObject* ground = engine->createObject("Ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<eng::BoxCollider>()->size = {200, 1, 400};
+    eng::GameObject* bus = spawn("city_bus", {0, 0.3f, 0});
+    auto* vehicle = bus->getComponent<eng::DrivableVehicle>();
+    seconds(2.0);
+    const glm::vec3 rest = bus->transform().position();
+    EXPECT_NEAR(rest.y, 0.1f, 0.25f) << "rests on its wheels, body clear of the road";
+    EXPECT_NEAR(rest.z, 0.0f, 0.2f);
+    vehicle->StartEngine();
+    vehicle->setScriptedInput(1.0f, 0.0f, 0.0f);
+    seconds(4.0);
+    EXPECT_GT(bus->transform().position().z, 5.0f) << "drives forwards along +Z";
+    EXPECT_NEAR(bus->transform().position().x, 0.0f, 0.5f);
+    EXPECT_NEAR(bus->transform().position().y, rest.y, 0.2f);
+}
+
 } // namespace
