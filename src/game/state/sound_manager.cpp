@@ -1,6 +1,7 @@
 #include "game/state/sound_manager.h"
 
 #include "engine/core/engine.h"
+#include "engine/physics/drivable_vehicle.h"
 
 namespace game {
 
@@ -28,6 +29,11 @@ void SoundManager::onCreated() {
     if (!current) {
         s_instance = eng::Ref<SoundManager>(this);
         engine().markPersistent(&gameObject());
+        // The bus's own sounds (engine, brakes, reverse beep, ...) follow the sound switch.
+        eng::VehicleSettings::soundEnabled = [] {
+            SoundManager* sm = SoundManager::Instance();
+            return !sm || sm->isSoundOnOff();
+        };
     } else if (current != this) {
         engine().destroy(&gameObject());
     }

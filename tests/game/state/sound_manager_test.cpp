@@ -2,6 +2,7 @@
 #include "game/support/game_fixture.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/physics/drivable_vehicle.h"
 
 using game::SoundManager;
 using game_test::GameFixture;
@@ -46,6 +47,14 @@ TEST_F(SoundManagerTest, TogglingBackOnGivesFullVolumeNotTheStartingOne) {
     EXPECT_EQ(sm->ToggleSoundVolum(), 0);
     EXPECT_EQ(sm->ToggleSoundVolum(), 1);
     EXPECT_FLOAT_EQ(sm->soundVol, 1.0f);
+}
+
+TEST_F(SoundManagerTest, TheBusSoundsAskTheSoundSwitch) {
+    EXPECT_TRUE(eng::VehicleSettings::isSoundEnabled());
+    sm->ToggleSoundVolum();
+    EXPECT_FALSE(eng::VehicleSettings::isSoundEnabled());
+    sm->ToggleSoundVolum();
+    EXPECT_TRUE(eng::VehicleSettings::isSoundEnabled());
 }
 
 TEST_F(SoundManagerTest, WithSoundOffEffectsStillStartButAtVolumeZero) {
