@@ -45,8 +45,8 @@ void addDriveConsoleCommand(AutomationConsole& console, eng::Engine& engine) {
             return kUsage;
         }
         float throttle = 0, steer = 0, brake = 0;
-        if (!parseIn(args[0], -1, 1, throttle)) {
-            return "THROTTLE must be a number from -1 to 1, not '" + args[0] + "'";
+        if (!parseIn(args[0], 0, 1, throttle)) {
+            return "THROTTLE must be a number from 0 to 1, not '" + args[0] + "'";
         }
         if (!parseIn(args[1], -1, 1, steer)) {
             return "STEER must be a number from -1 to 1, not '" + args[1] + "'";

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -92,6 +93,30 @@ TEST(LevelPlay, ConsoleDrivesLevelZeroToItsEnd) {
     ASSERT_GE(scenes.size(), 2u);
     EXPECT_EQ(scenes[scenes.size() - 2], "Loading");
     EXPECT_EQ(scenes.back(), "StartUp");
+}
+
+TEST(LevelPlay, DriveRefusesBadInputAndAMissingBus) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {{"drive 2 0", "THROTTLE"},
+                          {"drive 1 -1.5", "STEER"},
+                          {"drive 1 0 x", "BRAKE"},
+                          {"drive 1", "usage"},
+                          {"drive 0.5 0", "no bus"}};
+    const fs::path script =
+        fs::temp_directory_path() / ("busgame-drive-" + std::to_string(::getpid()) + ".txt");
+    for (const Case& c : cases) {
+        std::ofstream(script) << c.line << "\n";
+        int exitCode = 0;
+        const auto lines = runScenario(script.string(), exitCode);
+        EXPECT_NE(exitCode, 0) << c.line;
+        const json* error = firstOf(lines, "error");
+        ASSERT_TRUE(error) << c.line;
+        EXPECT_NE((*error)["text"].get<std::string>().find(c.error), std::string::npos) << (*error)["text"];
+    }
+    fs::remove(script);
 }
 
 } // namespace

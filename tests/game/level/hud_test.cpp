@@ -246,11 +246,11 @@ TEST_F(Hud, DoorsFreezeTheBusAndSwitchToTheParkingCamera) {
     auto* body = engine->findByPath("Bus")->getComponent<eng::Rigidbody>();
     auto* controls = engine->findByPath("HUD")->getComponent<eng::MobileDrivingControls>();
     hud()->FilledParkingSprite(2.5f, 5.0f);
-    auto* fill = engine->findByPath("HUD/ParkingProgress/Fill")->getComponent<eng::UiImage>();
-    EXPECT_TRUE(shown("HUD/ParkingProgress/Fill"));
+    auto* fill = engine->findByPath("HUD/ParkingProgress")->getComponent<eng::UiImage>();
+    EXPECT_TRUE(shown("HUD/ParkingProgress"));
     EXPECT_FLOAT_EQ(fill->fillAmount, 0.5f);
     hud()->showDoorOpenBTN();
-    EXPECT_FALSE(shown("HUD/ParkingProgress/Fill"));
+    EXPECT_FALSE(shown("HUD/ParkingProgress"));
     EXPECT_TRUE(body->isKinematic());
     EXPECT_TRUE(controls->handBrake());
     EXPECT_FALSE(shown("HUD/Controls"));
@@ -261,7 +261,7 @@ TEST_F(Hud, DoorsFreezeTheBusAndSwitchToTheParkingCamera) {
     EXPECT_TRUE(shown("HUD/Controls"));
     EXPECT_FALSE(shown("Bus/ParkingCam"));
     hud()->FilledParkingSprite(0, 5);
-    EXPECT_FALSE(shown("HUD/ParkingProgress/Fill"));
+    EXPECT_FALSE(shown("HUD/ParkingProgress"));
 }
 
 TEST_F(Hud, RestartHomeAndNextGoThroughTheLoadingScreen) {
