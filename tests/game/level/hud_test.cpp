@@ -292,4 +292,27 @@ TEST_F(Hud, RestartHomeAndNextGoThroughTheLoadingScreen) {
     }
 }
 
+TEST_F(Hud, RestartingRepeatsTheWholeSetUp) {
+    openLevel(0);
+    auto coinCount = [&] {
+        eng::GameObject* coins = engine->findByPath("Level0/Coins");
+        return coins ? coins->childCount() : 0u;
+    };
+    const size_t coins = coinCount();
+    ASSERT_GT(coins, 0u);
+    engine->destroy(engine->findByPath("Level0/Coins")->child(0));
+    engine->findByPath("Bus")->transform().setPosition({30, 0, 60});
+    frames(1);
+    EXPECT_EQ(coinCount(), coins - 1);
+    hud()->gameRestart();
+    frames(1);
+    ASSERT_EQ(scenes->current().name, "Loading");
+    framesUntilScene("Gameplay");
+    frames(1);
+    EXPECT_EQ(coinCount(), coins) << "every coin is back";
+    const glm::vec3 start = engine->findByPath("VehiclePositions/Level0")->transform().position();
+    EXPECT_NEAR(glm::distance(engine->findByPath("Bus")->transform().position(), start), 0.0f, 0.05f);
+    EXPECT_FALSE(hud()->levelEnded());
+}
+
 } // namespace
