@@ -1,4 +1,5 @@
 #include "engine/physics/drivable_vehicle.h"
+#include "engine/services/ad_overlay.h"
 #include "engine/ui/label.h"
 #include "game/level/level_loader.h"
 #include "game/level/timer.h"
@@ -286,7 +287,14 @@ TEST_F(Hud, RestartHomeAndNextGoThroughTheLoadingScreen) {
         frames(1);
         ASSERT_FALSE(loaded.empty()) << c.op;
         EXPECT_EQ(loaded.front(), "Loading") << c.op;
-        framesUntilScene(c.endScene, 1200);
+        // Going home asks for an advertisement; a full-screen ad holds game time until closed.
+        for (int i = 0; i < 1200 && scenes->current().name != c.endScene; ++i) {
+            if (auto* overlay = engine->findObjectOfType<eng::AdOverlay>();
+                overlay && overlay->fullScreenShown()) {
+                overlay->Close();
+            }
+            frames(1);
+        }
         EXPECT_EQ(scenes->current().name, c.endScene) << c.op;
         EXPECT_EQ(GameContants::currentLevel, c.levelAfter) << c.op;
     }
