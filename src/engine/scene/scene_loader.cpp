@@ -102,25 +102,12 @@ struct SceneLoader::BuildContext : LoadContext {
     bool templateExists(const std::string& name) override { return loader.templateExists(name); }
 };
 
-SceneLoader::SceneLoader(Engine& engine) : m_engine(engine) {}
-
-bool SceneLoader::templateExists(const std::string& name) {
-    if (m_templates.count(name)) {
-        return true;
-    }
-    return Assets::find("templates/" + name + ".json").has_value();
-}
-
-const Json* SceneLoader::templateDocument(const std::string& name, LoadError* error) {
-    auto it = m_templates.find(name);
-    if (it != m_templates.end()) {
-        return it->second.get();
-    }
-    std::string file = "templates/" + name + ".json";
-    auto path = Assets::find(file);
+std::shared_ptr<Json> readJsonAsset(const std::string& relative, const std::string& missingMessage,
+                                    LoadError* error) {
+    auto path = Assets::find(relative);
     if (!path) {
         if (error) {
-            *error = {file, "", "", "missing template '" + name + "'"};
+            *error = {relative, "", "", missingMessage};
         }
         return nullptr;
     }
@@ -139,19 +126,42 @@ const Json* SceneLoader::templateDocument(const std::string& name, LoadError* er
         }
         return nullptr;
     }
+    return doc;
+}
+
+SceneLoader::SceneLoader(Engine& engine) : m_engine(engine) {}
+
+bool SceneLoader::templateExists(const std::string& name) {
+    if (m_templates.count(name)) {
+        return true;
+    }
+    return Assets::find("templates/" + name + ".json").has_value();
+}
+
+const Json* SceneLoader::templateDocument(const std::string& name, LoadError* error) {
+    auto it = m_templates.find(name);
+    if (it != m_templates.end()) {
+        return it->second.get();
+    }
+    std::shared_ptr<Json> doc =
+        readJsonAsset("templates/" + name + ".json", "missing template '" + name + "'", error);
+    if (!doc) {
+        return nullptr;
+    }
+    std::string path = *Assets::find("templates/" + name + ".json");
     if (!doc->is_object() || !doc->contains("format") || (*doc)["format"] != kFormat) {
         if (error) {
-            *error = {*path, "", "format", "expected \"format\": " + std::to_string(kFormat)};
+            *error = {path, "", "format", "expected \"format\": " + std::to_string(kFormat)};
         }
         return nullptr;
     }
     if (!doc->contains("root") || !(*doc)["root"].is_object()) {
         if (error) {
-            *error = {*path, "", "root", "a template needs one \"root\" object"};
+            *error = {path, "", "root", "a template needs one \"root\" object"};
         }
         return nullptr;
     }
-    (*doc)["__file"] = *path;
+    (*doc)["__file"] = path;
     m_templates[name] = doc;
     return doc.get();
 }

@@ -22,6 +22,11 @@ struct LoadError {
     std::string text() const;
 };
 
+/// Reads and parses a JSON data file found among the assets (e.g. "scenes/build.json"). Null, with the
+/// error (the relative name and `missingMessage` when there is no such file), when it cannot be used.
+std::shared_ptr<Json> readJsonAsset(const std::string& relative, const std::string& missingMessage,
+                                    LoadError* error);
+
 /// Builds objects from scene and template files (JSON). Every check happens before any object
 /// becomes live: unknown keys, components and fields, wrong types, dangling references, missing
 /// templates. A file that fails leaves nothing behind.

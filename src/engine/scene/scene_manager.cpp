@@ -34,18 +34,17 @@ bool SceneManager::loadBuildTable(LoadError* error) {
         }
         return false;
     };
-    auto path = Assets::find(file);
-    if (!path) {
-        return fail("", "missing build table");
+    LoadError readError;
+    std::shared_ptr<Json> parsed = readJsonAsset(file, "missing build table", &readError);
+    if (!parsed) {
+        if (error) {
+            *error = readError;
+        }
+        return false;
     }
-    std::string readError;
-    auto text = Assets::readText(*path, &readError);
-    if (!text) {
-        return fail("", readError);
-    }
-    Json doc = Json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        return fail("", "not valid JSON");
+    const Json& doc = *parsed;
+    if (!doc.is_object()) {
+        return fail("", "not a JSON object");
     }
     if (!doc.contains("format") || doc["format"] != SceneLoader::kFormat) {
         return fail("format", "expected \"format\": " + std::to_string(SceneLoader::kFormat));
@@ -124,30 +123,7 @@ bool SceneManager::loadScene(const std::string& name) {
 }
 
 std::shared_ptr<Json> SceneManager::parseFile(const SceneEntry& entry, LoadError* error) const {
-    std::string file = "scenes/" + entry.file;
-    auto path = Assets::find(file);
-    if (!path) {
-        if (error) {
-            *error = {file, "", "", "missing scene file"};
-        }
-        return nullptr;
-    }
-    std::string readError;
-    auto text = Assets::readText(*path, &readError);
-    if (!text) {
-        if (error) {
-            *error = {*path, "", "", readError};
-        }
-        return nullptr;
-    }
-    auto doc = std::make_shared<Json>(Json::parse(*text, nullptr, false));
-    if (doc->is_discarded()) {
-        if (error) {
-            *error = {*path, "", "", "not valid JSON"};
-        }
-        return nullptr;
-    }
-    return doc;
+    return readJsonAsset("scenes/" + entry.file, "missing scene file", error);
 }
 
 std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {
