@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -76,7 +77,10 @@ protected:
     }
     /// Draws one frame into a PNG and reads it back.
     bool shoot(std::vector<uint8_t>& pixels, int& width, int& height) {
-        const std::string path = ::testing::TempDir() + "render_system_gl.png";
+        // One file per process and test: ctest runs the tests of this file side by side.
+        const std::string path = ::testing::TempDir() + "render_system_gl-" + std::to_string(::getpid()) +
+                                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 ".png";
         system->requestScreenshot(path);
         engine->runFrame(1.0 / 60.0);
         int channels = 0;

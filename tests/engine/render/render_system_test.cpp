@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
+#include <unistd.h>
 
 using namespace eng;
 using namespace render_test;
@@ -303,7 +304,8 @@ TEST_F(RenderSystemTest, ThousandsOfBoxesBatchIntoOneDrawCallPerCamera) {
 TEST_F(RenderSystemTest, ScreenshotWritesTheFrame) {
     Camera* cam = addCamera("Main", {0, 0, -10}, {0, 0, 0});
     cam->background = kGreen;
-    const std::string path = ::testing::TempDir() + "render_system_shot.png";
+    const std::string path =
+        ::testing::TempDir() + "render_system_shot-" + std::to_string(::getpid()) + ".png";
     system->requestScreenshot(path);
     frame();
     EXPECT_TRUE(std::filesystem::exists(path));
