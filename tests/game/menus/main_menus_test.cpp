@@ -311,21 +311,26 @@ TEST_F(Settings, MusicAndSoundButtonsShowTheManagersState) {
     startMenu();
     struct Toggle {
         const char* path;
-        void (game::MainMenus::*op)(bool);
+        bool music;
         const char* off;
         const char* on;
     };
-    const Toggle toggles[] = {{"SettingsPanel/Dialog/MusicButton", &game::MainMenus::MusicOnOffBTN,
-                               "icon:music_off", "icon:music_on"},
-                              {"SettingsPanel/Dialog/SoundButton", &game::MainMenus::SoundOnOffBTN,
-                               "icon:sound_off", "icon:sound_on"}};
+    const Toggle toggles[] = {{"SettingsPanel/Dialog/MusicButton", true, "icon:music_off", "icon:music_on"},
+                              {"SettingsPanel/Dialog/SoundButton", false, "icon:sound_off", "icon:sound_on"}};
     for (const Toggle& t : toggles) {
+        auto showOrToggle = [&](bool toggle) {
+            if (t.music) {
+                menu->MusicOnOffBTN(toggle);
+            } else {
+                menu->SoundOnOffBTN(toggle);
+            }
+        };
         at(t.path)->getComponent<eng::UiImage>()->setSprite("none");
-        (menu->*t.op)(false);
+        showOrToggle(false);
         EXPECT_EQ(sprite(t.path), t.on) << "shows the current state without changing it";
-        (menu->*t.op)(true);
+        showOrToggle(true);
         EXPECT_EQ(sprite(t.path), t.off);
-        (menu->*t.op)(true);
+        showOrToggle(true);
         EXPECT_EQ(sprite(t.path), t.on);
     }
 }
