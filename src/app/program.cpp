@@ -2,6 +2,7 @@
 
 #include "app/ad_console_commands.h"
 #include "app/automation_console.h"
+#include "app/autopilot.h"
 #include "app/developer_overlay.h"
 #include "app/drive_console_command.h"
 #include "app/json_output.h"
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<PlatformSetup> m_platform;
     std::unique_ptr<DeveloperOverlay> m_overlay;
     std::unique_ptr<AutomationConsole> m_console;
+    std::unique_ptr<Autopilot> m_autopilot;
     int m_logListener = 0;
     int m_exitCode = 0;
 };
@@ -176,6 +178,10 @@ bool Program::setUp() {
             m_exitCode = 3;
             return false;
         }
+    }
+    if (m_options.autoplayLevel) {
+        m_autopilot = std::make_unique<Autopilot>(*m_engine, m_platform->ui(), *m_options.autoplayLevel,
+                                                  m_options.autoplayBus);
     }
     if (!m_scenes->loadSceneNow(game::SceneNames::kStartUpIndex)) {
         m_exitCode = 2;
@@ -255,6 +261,9 @@ int Program::runLoop() {
             }
             break;
         }
+        if (m_autopilot) {
+            m_autopilot->beforeFrame();
+        }
         double dt = fixedDt;
         if (!fixedStep) {
             auto now = std::chrono::steady_clock::now();
@@ -274,6 +283,7 @@ void Program::tearDown() {
         eng::logError("Saving the preferences at exit failed");
     }
     m_console.reset();
+    m_autopilot.reset();
     if (m_engine) {
         m_engine->unloadSceneObjects();
     }

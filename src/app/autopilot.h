@@ -1,0 +1,117 @@
+#pragma once
+#include "app/autopilot_route.h"
+#include "engine/core/game_object.h"
+
+#include <glm/vec2.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace eng {
+class Button;
+class DrivableVehicle;
+class Engine;
+class UiSystem;
+} // namespace eng
+
+namespace game {
+class HUD;
+class ParkingController;
+} // namespace game
+
+namespace app {
+
+/// Plays one level by itself with the inputs a player has. It waits for the main menu (which
+/// restores the saved progress), chooses the level and the bus even where they are locked, goes
+/// through the loading screen into the gameplay scene, closes the objective dialog and presses
+/// start-engine through the UI, then steers, accelerates and brakes along the level's checkpoints
+/// and bus stops, stands still in each stop until its doors have opened and closed, and ends the
+/// run when the level ends. Every milestone is one JSON line {"type":"autoplay","event":...}.
+///
+/// The run quits with 0 when the level is completed, kExitFailed when it failed and kExitTimeout
+/// when it went on far longer than the level's time limit.
+class Autopilot {
+public:
+    static constexpr int kExitFailed = 1;
+    static constexpr int kExitTimeout = 6;
+
+    Autopilot(eng::Engine& engine, eng::UiSystem& ui, int level, int bus);
+
+    /// Looks at the game and acts; call once before every frame.
+    void beforeFrame();
+
+private:
+    enum class Phase { Menu, Loading, Objective, EngineStart, Driving, Ending };
+
+    struct Checkpoint {
+        eng::ObjectRef object;
+        std::string name;
+        glm::vec2 position{0.0f};
+        bool passed = false;
+    };
+    struct Stop {
+        eng::ObjectRef object;
+        std::string name;
+        glm::vec2 position{0.0f};
+        glm::vec2 direction{0.0f, 1.0f}; ///< The way the bus drives through it.
+        bool reached = false;
+        bool opened = false;
+        bool closed = false;
+    };
+    struct Coin {
+        eng::ObjectRef object;
+        std::string name;
+    };
+    struct Controls {
+        float throttle = 0.0f;
+        float steer = 0.0f;
+        float brake = 0.0f;
+        bool handBrake = false;
+    };
+
+    void chooseLevel();
+    void surveyLevel();
+    void reportProgress();
+    void reportLevelEnd();
+    Controls drive(eng::DrivableVehicle& bus);
+    Controls approachStop(eng::DrivableVehicle& bus, size_t planIndex);
+    Controls followPath(eng::DrivableVehicle& bus, size_t planIndex);
+    Controls hold(float speedKmh) const;
+    void apply(eng::DrivableVehicle& bus, const Controls& c);
+    bool clickButtonIn(const eng::ObjectRef& panel, const char* operation);
+    void emit(const char* event, nlohmann::ordered_json fields);
+    void finish(int exitCode, const char* result);
+
+    game::HUD* hud() const;
+    eng::DrivableVehicle* bus() const;
+    float remainingSeconds() const;
+    double now() const;
+    bool stopDone(const Stop& s) const;
+    std::vector<glm::vec2> pathFrom(size_t planIndex, glm::vec2 busPosition) const;
+
+    eng::Engine& m_engine;
+    eng::UiSystem& m_ui;
+    int m_level;
+    int m_bus;
+    Phase m_phase = Phase::Menu;
+    double m_phaseStart = 0.0;
+    double m_deadline = 0.0;
+    int m_exitCode = 0;
+
+    std::vector<Checkpoint> m_checkpoints;
+    std::vector<Stop> m_stops;
+    std::vector<Coin> m_coins;
+    std::vector<route::Target> m_plan;
+    float m_timeLimit = 0.0f;
+    float m_wheelbase = 6.0f;
+    float m_rearAxle = -2.7f;
+
+    // Getting unstuck: reverse until this time, with this steering.
+    double m_reverseUntil = -1.0;
+    float m_reverseSteer = 0.0f;
+    double m_stuckSince = -1.0;
+    bool m_backingIntoStop = false;
+    float m_lastSteer = 0.0f;
+};
+
+} // namespace app
