@@ -82,7 +82,7 @@ Json TownBuilder::makeApartment(const std::string& name, double w, double d) {
         addChild(o,
                  box("Windows", {0, -h / 2 + 1.7 + 3.0 * k, 0}, {w + 0.08, 1.3, d + 0.08}, pal::kGlassDark));
     }
-    addChild(o, box("Parapet", {0, h / 2 + 0.25, 0}, {w + 0.4, 0.5, d + 0.4}, "#8F8A84"));
+    addChild(o, box("Parapet", {0, h / 2 + 0.25, 0}, {w + 0.4, 0.5, d + 0.4}, m_rng.pick(pal::kFlatRoofs)));
     addChild(o, box("Entrance", {0, -h / 2 + 1.4, d / 2 + 0.06}, {2.4, 2.8, 0.14}, pal::kDoor));
     addChild(o, box("Canopy", {0, -h / 2 + 3.0, d / 2 + 0.9}, {3.6, 0.15, 1.8}, m_rng.pick(pal::kAwnings)));
     addFootprint(o, w, h, d, pal::kMapBuilding);

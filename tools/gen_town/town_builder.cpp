@@ -89,7 +89,7 @@ void TownBuilder::addRoads(Json& town) {
         Json road = object(name, centre, yaw);
         addComponent(road, meshRenderer("box", {m_l.roadWidth, 0.02, len}, pal::kAsphalt, kLayerGround));
         addComponent(road, navSurface(kNavRoad, m_l.roadWidth, len, 0.01));
-        const double period = 12.0, dash = 4.0;
+        const double period = 14.0, dash = 4.0;
         const int n = int(std::floor((len - dash) / period)) + 1;
         for (int k = 0; k < n; ++k) {
             const double z = -(n - 1) * period / 2 + k * period;
@@ -258,7 +258,7 @@ void TownBuilder::addOuterBelt(Json& town) {
     int n = 0;
     auto treeLine = [&](double x0, double z0, double x1, double z1) {
         const double length = std::hypot(x1 - x0, z1 - z0);
-        const int count = int(length / 16.0);
+        const int count = int(length / 22.0);
         for (int k = 0; k <= count; ++k) {
             const double t = count == 0 ? 0 : double(k) / count;
             const Vec3 at{x0 + (x1 - x0) * t + m_rng.range(-1.5, 1.5), 0,

@@ -22,7 +22,7 @@ inline const std::string kPath = "#D3BF92";
 inline const std::string kPond = "#4FA3D9";
 inline const std::string kSand = "#E6CB86";
 inline const std::string kWetSand = "#C9AC6E";
-inline const std::string kPromenade = "#C4956A";
+inline const std::string kPromenade = "#CFA57A";
 inline const std::string kWater = "#2F8FCF";
 inline const std::string kSeaBed = "#1E5A84";
 inline const std::string kWood = "#9A6B43";
@@ -33,8 +33,8 @@ inline const std::string kLamp = "#FFF0B0";
 inline const std::string kGlassDark = "#34495E";
 inline const std::string kShopGlass = "#5C87A8";
 inline const std::string kDoor = "#6A4630";
-inline const std::string kMapBuilding = "#9C8F80";
-inline const std::string kMapTower = "#6F7F95";
+inline const std::string kMapBuilding = "#857868";
+inline const std::string kMapTower = "#5F6F88";
 inline const std::string kHill = "#6FA552";
 
 inline const std::vector<std::string> kHouseWalls = {"#F2D3A5", "#EBAA80", "#F7E8C3", "#C8D8EA",
@@ -46,6 +46,7 @@ inline const std::vector<std::string> kAwnings = {"#E63946", "#2A9D8F", "#F77F00
                                                   "#FFB703", "#8E44AD", "#06A77D"};
 inline const std::vector<std::string> kApartmentWalls = {"#E9D8A6", "#D9875A", "#9ED4C0", "#C9A57A",
                                                          "#E6C5A0", "#B7C7D9", "#E5A9A0"};
+inline const std::vector<std::string> kFlatRoofs = {"#B9AE9C", "#B0735A", "#8E9AA6", "#CDB994", "#9FA88F"};
 inline const std::vector<std::string> kTowerGlass = {"#6FA8DC", "#4F83B5", "#7FB8C9", "#5B7FA8"};
 inline const std::vector<std::string> kTowerBands = {"#E4E9EF", "#CFD8E0", "#F1EEE6"};
 inline const std::vector<std::string> kCrowns = {"#3E8E34", "#4DA84A", "#2F7D36", "#68B04A", "#5C9E3C"};
