@@ -149,7 +149,8 @@ void Autopilot::finish(int exitCode, const char* result) {
                        {"remaining", remaining},
                        {"timeLimit", m_timeLimit},
                        {"remainingShare", m_timeLimit > 0 ? remaining / m_timeLimit : 0.0f},
-                       {"coins", game::GameContants::coinsInHand}});
+                       {"coins", game::GameContants::coinsInHand},
+                       {"clock", m_engine.time().unscaledTime()}});
 }
 
 bool Autopilot::clickButtonIn(const eng::ObjectRef& panel, const char* operation) {
