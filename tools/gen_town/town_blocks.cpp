@@ -99,7 +99,7 @@ Json TownBuilder::makeTower(const std::string& name, double w, double d) {
     }
     addChild(o, box("Crown", {0, h / 2 + 1.5, 0}, {w * 0.7, 3.0, d * 0.7}, band));
     if (h >= 48) {
-        addChild(o, shape("Antenna", "cylinder", {0, h / 2 + 7.0, 0}, {0.35, 8.0, 0.35}, "#D6DCE3"));
+        addChild(o, shape("Antenna", "box", {0, h / 2 + 7.0, 0}, {0.35, 8.0, 0.35}, "#D6DCE3"));
     }
     addFootprint(o, w, h, d, pal::kMapTower);
     return o;
@@ -120,7 +120,7 @@ Json TownBuilder::makeBuilding(const std::string& name, const std::string& kind,
 
 Json TownBuilder::makeTree(const std::string& name, const Vec3& at, double s) {
     Json o = object(name, {at.x, at.y + 1.3 * s, at.z});
-    addComponent(o, meshRenderer("cylinder", {0.4 * s, 2.6 * s, 0.4 * s}, pal::kTrunk));
+    addComponent(o, meshRenderer("box", {0.4 * s, 2.6 * s, 0.4 * s}, pal::kTrunk));
     addChild(
         o, shape("Crown", "capsule", {0, 2.4 * s, 0}, {3.4 * s, 1.7 * s, 3.4 * s}, m_rng.pick(pal::kCrowns)));
     return o;
@@ -128,7 +128,7 @@ Json TownBuilder::makeTree(const std::string& name, const Vec3& at, double s) {
 
 Json TownBuilder::makePalm(const std::string& name, const Vec3& at, double s) {
     Json o = object(name, {at.x, at.y + 3.2 * s, at.z});
-    addComponent(o, meshRenderer("cylinder", {0.32 * s, 6.4 * s, 0.32 * s}, "#8B6B45"));
+    addComponent(o, meshRenderer("box", {0.32 * s, 6.4 * s, 0.32 * s}, "#8B6B45"));
     const double yaw0 = m_rng.range(0, 60);
     for (int k = 0; k < 3; ++k) {
         Json frond = box("Frond", {0, 3.2 * s, 0}, {5.6 * s, 0.14, 1.0 * s}, k == 1 ? "#3F9B3A" : "#2E8540");
@@ -140,7 +140,7 @@ Json TownBuilder::makePalm(const std::string& name, const Vec3& at, double s) {
 
 Json TownBuilder::makeStreetLight(const std::string& name, const Vec3& at, double yaw) {
     Json o = object(name, {at.x, at.y + 3.25, at.z}, yaw);
-    addComponent(o, meshRenderer("cylinder", {0.18, 6.5, 0.18}, pal::kPole));
+    addComponent(o, meshRenderer("box", {0.18, 6.5, 0.18}, pal::kPole));
     addChild(o, box("Lamp", {0, 3.2, 0.7}, {0.36, 0.2, 1.6}, pal::kLamp));
     return o;
 }

@@ -14,6 +14,8 @@
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 
+#include <epoxy/gl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -119,17 +121,22 @@ int main(int argc, char** argv) {
         }
         camera->cullingMask = v.miniMap ? eng::layers::kMiniMapViewMask : eng::layers::kMainViewMask;
         engine.runFrame(1.0 / 60.0); // warm-up
+        engine.runFrame(1.0 / 60.0);
+        glFinish();
         const auto t = std::chrono::steady_clock::now();
-        const int frames = 5;
+        const int frames = 20;
         for (int k = 0; k < frames; ++k) {
             engine.runFrame(1.0 / 60.0);
+            glFinish(); // count the rasteriser's work, not only the submission
         }
         const double frameMs = msSince(t) / frames;
         render.requestScreenshot(out + "/" + v.name + ".png");
         engine.runFrame(1.0 / 60.0);
         const auto& s = render.stats();
-        eng::logInfo("town_preview: {}: {:.1f} ms per frame, {} instances drawn, {} culled, {} draw calls",
-                     v.name, frameMs, s.renderer.instances, s.renderer.culledInstances, s.renderer.drawCalls);
+        eng::logInfo("town_preview: {}: {:.1f} ms per frame, {} instances drawn, {} culled, {} draw calls, "
+                     "{} triangles",
+                     v.name, frameMs, s.renderer.instances, s.renderer.culledInstances, s.renderer.drawCalls,
+                     s.renderer.triangles);
     }
     engine.removeSystem(&render);
     return 0;

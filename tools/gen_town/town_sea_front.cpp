@@ -69,8 +69,8 @@ void TownBuilder::addSeaFront(Json& town) {
         if (std::abs(x - m_l.seaViewX) < 8 || std::abs(x - m_l.beachBarX) < 14) {
             continue;
         }
-        Json shade = shape("Sunshade_" + std::to_string(k), "cylinder", {x, sandTop + 1.2, z},
-                           {0.1, 2.4, 0.1}, "#F4F4F4");
+        Json shade =
+            shape("Sunshade_" + std::to_string(k), "box", {x, sandTop + 1.2, z}, {0.1, 2.4, 0.1}, "#F4F4F4");
         addChild(shade,
                  shape("Canopy", "cylinder", {0, 1.2, 0}, {3.0, 0.25, 3.0}, m_rng.pick(pal::kAwnings)));
         addChild(shade, box("Towel", {0.8, -1.19, 1.4}, {1.0, 0.02, 1.9}, m_rng.pick(pal::kAwnings)));
@@ -115,14 +115,14 @@ void TownBuilder::addSeaView(Json& parent, double promenadeZ0) {
     addComponent(pier, navSurface(kNavSidewalk, 5, pierLength, 0.15));
     for (int k = 0; k * 12.0 < pierLength; ++k) {
         const double pz = -pierLength / 2 + 6 + k * 12.0;
-        addChild(pier, shape("Post", "cylinder", {-2.3, -1.6, pz}, {0.35, 3.6, 0.35}, pal::kDarkWood));
-        addChild(pier, shape("Post", "cylinder", {2.3, -1.6, pz}, {0.35, 3.6, 0.35}, pal::kDarkWood));
+        addChild(pier, shape("Post", "box", {-2.3, -1.6, pz}, {0.35, 3.6, 0.35}, pal::kDarkWood));
+        addChild(pier, shape("Post", "box", {2.3, -1.6, pz}, {0.35, 3.6, 0.35}, pal::kDarkWood));
     }
     addChild(pier, box("RailL", {-2.4, 0.7, 0}, {0.12, 0.12, pierLength}, "#F3EDE2"));
     addChild(pier, box("RailR", {2.4, 0.7, 0}, {0.12, 0.12, pierLength}, "#F3EDE2"));
     addChild(pier, box("Map", {0, 0.3, 0}, {5, 0.1, pierLength}, pal::kWood, kLayerMiniMap));
     addChild(view, std::move(pier));
-    addChild(view, shape("Flag", "cylinder", {-3.5, 3.0, 0}, {0.15, 6.0, 0.15}, "#F3EDE2"));
+    addChild(view, shape("Flag", "box", {-3.5, 3.0, 0}, {0.15, 6.0, 0.15}, "#F3EDE2"));
     addChild(view, box("Banner", {-3.5, 5.4, 0.8}, {0.05, 1.0, 1.6}, "#E63946"));
     addChild(parent, std::move(view));
 }
@@ -147,7 +147,7 @@ void TownBuilder::addBeachBar(Json& parent, double promenadeZ1) {
         addChild(bar, shape("Stool", "cylinder", {-3.2 + 1.6 * k, 0.9, -1.4}, {0.5, 0.9, 0.5}, "#E63946"));
     }
     for (int k = 0; k < 3; ++k) {
-        Json shade = shape("BarShade", "cylinder", {-5.5 + 5.5 * k, 1.6, -4.2}, {0.1, 2.4, 0.1}, "#F4F4F4");
+        Json shade = shape("BarShade", "box", {-5.5 + 5.5 * k, 1.6, -4.2}, {0.1, 2.4, 0.1}, "#F4F4F4");
         addChild(shade,
                  shape("Canopy", "cylinder", {0, 1.2, 0}, {3.2, 0.25, 3.2}, k == 1 ? "#F77F00" : "#2A9D8F"));
         addChild(shade, box("Table", {0, -0.5, 0}, {1.0, 0.08, 1.0}, pal::kWood));
