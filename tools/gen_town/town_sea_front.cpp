@@ -47,7 +47,8 @@ void TownBuilder::addSeaFront(Json& town) {
     addChild(front, box("Water", {0, -0.35, beachZ1 - 4 + waterDepth / 2}, {1600, 0.1, waterDepth},
                         pal::kWater, kLayerGround));
 
-    // Palms and lamps along the promenade, benches facing the sea.
+    // Palms, lamps and benches along the promenade, all at least 6 m from the kerb: the strip along the
+    // road stays free for bus stop shelters anywhere on the sea front.
     int n = 0;
     for (double x = west + 14; x < east - 6; x += 26.0) {
         if (std::abs(x - m_l.seaViewX) < 10 || std::abs(x - m_l.beachBarX) < 12) {
@@ -56,7 +57,7 @@ void TownBuilder::addSeaFront(Json& town) {
         addChild(front,
                  makePalm("Palm_" + std::to_string(n), {x, top, promenadeZ0 + 6.5}, m_rng.range(0.9, 1.2)));
         addChild(front, makeStreetLight("PromenadeLight_" + std::to_string(n),
-                                        {x + 13, top, promenadeZ0 + 0.8}, 180));
+                                        {x + 13, top, promenadeZ1 - 1.0}, 180));
         Json bench = box("Bench_" + std::to_string(n), {x + 6, top + 0.25, promenadeZ1 - 1.6},
                          {2.2, 0.5, 0.7}, pal::kWood);
         addChild(front, std::move(bench));

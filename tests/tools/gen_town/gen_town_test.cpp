@@ -267,6 +267,34 @@ TEST(TownGenerator, SpotsLieInALaneWithTheShelterSideOnAWalkway) {
     }
 }
 
+TEST(TownGenerator, NothingStandsWhereASpotsShelterGoes) {
+    const Generated g = generate(committedLayout());
+    // Street furniture that could stand on a sidewalk or the promenade.
+    std::vector<std::pair<std::string, glm::dvec2>> furniture;
+    for (const Json& o : (*child(g.town, "StreetLights"))["children"]) {
+        furniture.emplace_back(o["name"], glm::dvec2(position(o).x, position(o).z));
+    }
+    for (const Json& o : (*child(g.town, "SeaFront"))["children"]) {
+        const std::string name = o["name"];
+        for (const char* prefix : {"Palm_", "PromenadeLight_", "Bench_", "Sunshade_"}) {
+            if (name.rfind(prefix, 0) == 0) {
+                furniture.emplace_back(name, glm::dvec2(position(o).x, position(o).z));
+            }
+        }
+    }
+    ASSERT_GT(furniture.size(), 50u);
+    for (const gentown::Spot& spot : g.spots) {
+        const glm::dvec2 at{spot.position.x, spot.position.z};
+        for (const auto& [name, p] : furniture) {
+            // The stop's frame: x to the bus's left, z ahead. The shelter and its waiting passengers
+            // take 3 to 7 m to the right and 4 m either way along the road.
+            const glm::dvec2 local = turned(p.x - at.x, p.y - at.y, -spot.yawDegrees);
+            const bool inShelter = local.x < -3.0 && local.x > -7.0 && std::abs(local.y) < 4.0;
+            EXPECT_FALSE(inShelter) << name << " stands in the shelter of " << spot.name;
+        }
+    }
+}
+
 /// The committed town template instantiated in an engine with every engine component type, a Bullet
 /// world and Recast navigation (when built), shared by the tests below.
 class TownInEngine : public ::testing::Test {
