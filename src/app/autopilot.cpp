@@ -1,8 +1,10 @@
 #include "app/autopilot.h"
 
+#include "app/autopilot_roads.h"
 #include "app/json_output.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/navigation/nav_surface.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/drivable_vehicle.h"
 #include "engine/physics/rigidbody.h"
@@ -38,6 +40,10 @@ constexpr float kStandingKmh = 1.5f;
 constexpr float kApproachMetres = 14.0f;
 /// Beyond this past a stop's centre the bus backs up into it.
 constexpr float kOvershootMetres = 3.5f;
+/// The way on from a stop starts this far past its centre.
+constexpr float kLeaveStopMetres = 6.0f;
+/// A corner of the way counts as reached this close.
+constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
 constexpr float kStuckSeconds = 2.5f;
 constexpr double kMenuPauseSeconds = 0.5;
@@ -341,8 +347,65 @@ void Autopilot::surveyLevel() {
             m_wheelbase = std::max(1.0f, front / static_cast<float>(fronts) - m_rearAxle);
         }
     }
+    planLegs(start);
     if (m_plan.empty()) {
         eng::logWarning("Autopilot: level {} has neither checkpoints nor bus stops", m_level);
+    }
+}
+
+void Autopilot::planLegs(glm::vec2 start) {
+    std::vector<route::RoadMap::Triangle> roads;
+    m_engine.forEachObject([&](eng::GameObject& o) {
+        for (eng::NavSurface* surface : o.getComponents<eng::NavSurface>()) {
+            if (surface->area != eng::NavArea::Road || !surface->isActiveAndEnabled()) {
+                continue;
+            }
+            std::vector<eng::NavTriangle> triangles;
+            surface->appendTriangles(triangles);
+            for (const eng::NavTriangle& t : triangles) {
+                roads.push_back({ground(t.a), ground(t.b), ground(t.c)});
+            }
+        }
+    });
+    const route::RoadMap map(roads);
+    glm::vec2 from = start;
+    for (const route::Target& target : m_plan) {
+        std::vector<glm::vec2> leg;
+        if (target.kind == route::Target::Kind::Stop) {
+            const Stop& s = m_stops[static_cast<size_t>(target.chainIndex)];
+            leg = map.findWay(from, s.position - s.direction * kApproachMetres);
+            leg.push_back(s.position);
+            m_legStarts.push_back(from);
+            from = s.position + s.direction * kLeaveStopMetres;
+        } else {
+            leg = map.findWay(from, target.position);
+            m_legStarts.push_back(from);
+            from = target.position;
+        }
+        m_legs.push_back(std::move(leg));
+        m_legNext.push_back(0);
+    }
+    size_t corners = 0;
+    for (const auto& leg : m_legs) {
+        corners += leg.size();
+    }
+    eng::logInfo("Autopilot: a route of {} targets over {} way points ({})", m_plan.size(), corners,
+                 map.empty() ? "straight, no road surfaces" : "along the roads");
+}
+
+void Autopilot::advanceLeg(size_t planIndex, glm::vec2 busPosition) {
+    const std::vector<glm::vec2>& leg = m_legs[planIndex];
+    size_t& next = m_legNext[planIndex];
+    // The last point is the target itself; the ones before it count as passed once near or behind.
+    while (next + 1 < leg.size()) {
+        const glm::vec2 point = leg[next];
+        const glm::vec2 before = next == 0 ? m_legStarts[planIndex] : leg[next - 1];
+        const bool near = glm::distance(busPosition, point) < kCornerReachedMetres;
+        const bool behind = glm::dot(busPosition - point, point - before) > 0.0f;
+        if (!near && !behind) {
+            break;
+        }
+        ++next;
     }
 }
 
@@ -497,18 +560,16 @@ std::vector<glm::vec2> Autopilot::pathFrom(size_t planIndex, glm::vec2 busPositi
     std::vector<glm::vec2> path{busPosition};
     constexpr size_t kTargetsAhead = 4;
     for (size_t i = planIndex; i < m_plan.size() && i < planIndex + kTargetsAhead; ++i) {
-        const route::Target& target = m_plan[i];
-        if (target.kind == route::Target::Kind::Stop) {
-            const Stop& s = m_stops[static_cast<size_t>(target.chainIndex)];
-            const float along = glm::dot(busPosition - s.position, s.direction);
-            if (i > planIndex || along < -kApproachMetres + 3.0f) {
-                path.push_back(s.position - s.direction * kApproachMetres);
-            }
-            path.push_back(s.position);
+        const std::vector<glm::vec2>& leg = m_legs[i];
+        for (size_t k = i == planIndex ? m_legNext[i] : 0; k < leg.size(); ++k) {
+            path.push_back(leg[k]);
+        }
+        if (m_plan[i].kind == route::Target::Kind::Stop) {
+            // Through the stop straight on, never round the corner after it.
+            const Stop& s = m_stops[static_cast<size_t>(m_plan[i].chainIndex)];
             path.push_back(s.position + s.direction * 20.0f);
             return path;
         }
-        path.push_back(target.position);
     }
     // Past the last checkpoint the bus goes straight on.
     if (path.size() >= 2) {
@@ -522,6 +583,7 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     const glm::vec2 position = ground(bus.transform().position());
     const glm::vec2 forward = unitOr(ground(bus.transform().forward()), {0, 1});
     const float speed = bus.speedKmh();
+    advanceLeg(planIndex, position);
     const std::vector<glm::vec2> path = pathFrom(planIndex, position);
     const auto& tuning = bus.vehicleTuning();
     const float blend = std::clamp(std::fabs(speed) / std::max(tuning.highSpeedSteerKmh, 1.0f), 0.0f, 1.0f);

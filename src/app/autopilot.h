@@ -71,6 +71,8 @@ private:
 
     void chooseLevel();
     void surveyLevel();
+    void planLegs(glm::vec2 start);
+    void advanceLeg(size_t planIndex, glm::vec2 busPosition);
     void reportProgress();
     void reportLevelEnd();
     Controls drive(eng::DrivableVehicle& bus);
@@ -102,6 +104,11 @@ private:
     std::vector<Stop> m_stops;
     std::vector<Coin> m_coins;
     std::vector<route::Target> m_plan;
+    /// Per plan target: the way there along the roads (ending at the target), where it starts and
+    /// the next of its points still ahead.
+    std::vector<std::vector<glm::vec2>> m_legs;
+    std::vector<glm::vec2> m_legStarts;
+    std::vector<size_t> m_legNext;
     float m_timeLimit = 0.0f;
     float m_wheelbase = 6.0f;
     float m_rearAxle = -2.7f;
