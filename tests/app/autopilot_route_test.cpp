@@ -1,3 +1,4 @@
+#include "app/autopilot_roads.h"
 #include "app/autopilot_route.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,39 @@ TEST(AutopilotRoute, PointAlongWalksThePathAndGoesOnPastItsEnd) {
     EXPECT_NEAR(b.y, 10.0f, 1e-5f);
     const glm::vec2 c = app::route::pointAlong({{3, 4}}, 10);
     EXPECT_EQ(c, glm::vec2(3, 4));
+}
+
+std::vector<app::route::RoadMap::Triangle> rectangle(glm::vec2 lo, glm::vec2 hi) {
+    return {{lo, {hi.x, lo.y}, hi}, {lo, hi, {lo.x, hi.y}}};
+}
+
+TEST(AutopilotRoads, AWayRoundACornerKeepsToTheRoads) {
+    // An L of 12 m roads: north along x = 0 from z = -10 to 106, then east along z = 100 to x = 100.
+    auto roads = rectangle({-6, -10}, {6, 106});
+    const auto east = rectangle({-6, 94}, {100, 106});
+    roads.insert(roads.end(), east.begin(), east.end());
+    const app::route::RoadMap map(roads);
+    ASSERT_FALSE(map.empty());
+    EXPECT_TRUE(map.onRoad({0, 50}));
+    EXPECT_FALSE(map.onRoad({50, 50})) << "inside the block";
+
+    const glm::vec2 from(-3, 0), to(90, 97);
+    const auto way = map.findWay(from, to);
+    ASSERT_GE(way.size(), 2u) << "the straight line crosses the block";
+    EXPECT_EQ(way.back(), to);
+    glm::vec2 at = from;
+    for (const glm::vec2& p : way) {
+        for (int s = 1; s <= 20; ++s) {
+            const glm::vec2 q = at + (p - at) * (static_cast<float>(s) / 20.0f);
+            EXPECT_TRUE(map.onRoad(q)) << "the way leaves the road at " << q.x << ", " << q.y;
+        }
+        at = p;
+    }
+    // Along one road it is straight on.
+    EXPECT_EQ(map.findWay({-3, 0}, {-3, 80}).size(), 1u);
+    // Without roads, or far from any, the way is the straight line.
+    EXPECT_EQ(app::route::RoadMap({}).findWay(from, to).size(), 1u);
+    EXPECT_EQ(map.findWay({300, 300}, to).size(), 1u);
 }
 
 } // namespace
