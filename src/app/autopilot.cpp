@@ -127,8 +127,12 @@ eng::DrivableVehicle* Autopilot::bus() const {
     return m_engine.findObjectOfType<eng::DrivableVehicle>();
 }
 
-float Autopilot::remainingSeconds() const {
-    const auto* timer = m_engine.findObjectOfType<game::Timer>();
+float Autopilot::remainingSeconds() {
+    // Found once: a search through the whole town every frame would cost more than the driving.
+    if (!m_timer) {
+        m_timer = eng::Ref<game::Timer>(m_engine.findObjectOfType<game::Timer>());
+    }
+    const game::Timer* timer = m_timer.get();
     return timer ? timer->TimeToFinishThisLev : 0.0f;
 }
 

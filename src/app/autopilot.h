@@ -1,5 +1,6 @@
 #pragma once
 #include "app/autopilot_route.h"
+#include "engine/core/component.h"
 #include "engine/core/game_object.h"
 
 #include <glm/vec2.hpp>
@@ -16,6 +17,7 @@ class UiSystem;
 
 namespace game {
 class HUD;
+class Timer;
 class ParkingController;
 } // namespace game
 
@@ -86,7 +88,7 @@ private:
 
     game::HUD* hud() const;
     eng::DrivableVehicle* bus() const;
-    float remainingSeconds() const;
+    float remainingSeconds();
     double now() const;
     bool stopDone(const Stop& s) const;
     std::vector<glm::vec2> pathFrom(size_t planIndex, glm::vec2 busPosition) const;
@@ -109,6 +111,7 @@ private:
     std::vector<std::vector<glm::vec2>> m_legs;
     std::vector<glm::vec2> m_legStarts;
     std::vector<size_t> m_legNext;
+    eng::Ref<game::Timer> m_timer;
     float m_timeLimit = 0.0f;
     float m_wheelbase = 6.0f;
     float m_rearAxle = -2.7f;
