@@ -30,9 +30,10 @@ void place(Json& building, const Vec3& base, double yaw) {
 }
 
 /// The building's body: renderer and collider on one object centred in the box.
-Json body(const std::string& name, double w, double h, double d, const std::string& color) {
+Json body(const std::string& name, double w, double h, double d, const std::string& color,
+          int layer = kLayerDefault) {
     Json o = object(name, {0, h / 2, 0});
-    addComponent(o, meshRenderer("box", {w, h, d}, color));
+    addComponent(o, meshRenderer("box", {w, h, d}, color, layer));
     addComponent(o, boxCollider({w, h, d}));
     return o;
 }
@@ -45,7 +46,9 @@ void addFootprint(Json& building, double w, double h, double d, const std::strin
 
 Json TownBuilder::makeHouse(const std::string& name, double w, double d) {
     const double h = m_rng.range(5.2, 7.4);
-    Json o = body(name, w, h, d, m_rng.pick(pal::kHouseWalls));
+    // Low buildings are drawn on the mini-map as they are (their flat tops read as footprints);
+    // tall ones get a flat footprint of their own, since the map's camera is close above them.
+    Json o = body(name, w, h, d, m_rng.pick(pal::kHouseWalls), kLayerDefault | kLayerGround);
     // A gable roof: a square beam turned 45 degrees along the front, its lower half hidden in the walls.
     const double s = (d + 0.8) / kSqrt2;
     Json roof = box("Roof", {0, h / 2, 0}, {w - 0.02, s, s}, m_rng.pick(pal::kRoofs));
@@ -54,13 +57,12 @@ Json TownBuilder::makeHouse(const std::string& name, double w, double d) {
     addChild(o, box("Windows", {0, -h / 2 + h * 0.6, 0}, {w * 0.74, 1.1, d + 0.08}, "#5D7B93"));
     addChild(o, box("Door", {m_rng.range(-w * 0.25, w * 0.25), -h / 2 + 1.1, d / 2 + 0.05}, {1.2, 2.2, 0.12},
                     pal::kDoor));
-    addFootprint(o, w, h, d, pal::kMapBuilding);
     return o;
 }
 
 Json TownBuilder::makeShop(const std::string& name, double w, double d) {
     const double h = m_rng.range(4.8, 8.2);
-    Json o = body(name, w, h, d, m_rng.pick(pal::kShopWalls));
+    Json o = body(name, w, h, d, m_rng.pick(pal::kShopWalls), kLayerDefault | kLayerGround);
     const std::string awning = m_rng.pick(pal::kAwnings);
     addChild(o, box("ShopWindow", {0, -h / 2 + 1.6, d / 2 + 0.04}, {w * 0.86, 2.6, 0.1}, pal::kShopGlass));
     Json cover = box("Awning", {0, -h / 2 + 3.35, d / 2 + 1.0}, {w * 0.9, 0.12, 2.2}, awning);
@@ -70,7 +72,6 @@ Json TownBuilder::makeShop(const std::string& name, double w, double d) {
     if (h > 6.8) {
         addChild(o, box("UpperWindows", {0, -h / 2 + 5.9, 0}, {w + 0.06, 1.0, d + 0.06}, pal::kGlassDark));
     }
-    addFootprint(o, w, h, d, pal::kMapBuilding);
     return o;
 }
 

@@ -89,7 +89,7 @@ void TownBuilder::addRoads(Json& town) {
         Json road = object(name, centre, yaw);
         addComponent(road, meshRenderer("box", {m_l.roadWidth, 0.02, len}, pal::kAsphalt, kLayerGround));
         addComponent(road, navSurface(kNavRoad, m_l.roadWidth, len, 0.01));
-        const double period = 14.0, dash = 4.0;
+        const double period = 18.0, dash = 5.0;
         const int n = int(std::floor((len - dash) / period)) + 1;
         for (int k = 0; k < n; ++k) {
             const double z = -(n - 1) * period / 2 + k * period;
@@ -104,10 +104,10 @@ void TownBuilder::addRoads(Json& town) {
         const double d = acrossX ? sw : m_l.roadWidth;
         addComponent(c, navSurface(kNavSidewalk, w, d, 0.01));
         if (painted) {
-            for (int k = 0; k < 5; ++k) {
-                const double o = -4.8 + 2.4 * k;
+            for (int k = 0; k < 4; ++k) {
+                const double o = -4.5 + 3.0 * k;
                 const Vec3 at = acrossX ? Vec3{o, 0.013, 0} : Vec3{0, 0.013, o};
-                const Vec3 size = acrossX ? Vec3{1.2, 0.01, sw - 0.4} : Vec3{sw - 0.4, 0.01, 1.2};
+                const Vec3 size = acrossX ? Vec3{1.5, 0.01, sw - 0.4} : Vec3{sw - 0.4, 0.01, 1.5};
                 addChild(c, box("Stripe", at, size, pal::kZebra));
             }
         }

@@ -30,14 +30,12 @@ void TownBuilder::addSeaFront(Json& town) {
              box("SeaWall", {0, 0.3, m_l.promenadeWidth / 2 - 0.2}, {width, 0.45, 0.4}, "#F3E6D0"));
     addChild(front, std::move(promenade));
 
-    // The beach: sand a little below the promenade, darker where the waves reach it.
+    // The beach: sand a little below the promenade, darker where the waves reach it. Pedestrians keep
+    // to the promenade: a walkable beach would add a third to the sidewalk navmesh's bake.
     const double sandTop = 0.08;
     Json beach = box("Beach", {cx, sandTop / 2, (promenadeZ1 + beachZ1) / 2},
                      {width + 120, sandTop, m_l.beachDepth}, pal::kSand, kLayerGround);
     addComponent(beach, boxCollider({width + 120, sandTop, m_l.beachDepth}));
-    Json beachWalk = object("Walk", {0, sandTop / 2, 0});
-    addComponent(beachWalk, navSurface(kNavSidewalk, width + 120, m_l.beachDepth - 8, 0));
-    addChild(beach, std::move(beachWalk));
     addChild(beach, box("Shore", {0, 0.005, m_l.beachDepth / 2 - 3}, {width + 120, sandTop + 0.01, 6},
                         pal::kWetSand, kLayerGround));
     addChild(front, std::move(beach));
@@ -113,7 +111,6 @@ void TownBuilder::addSeaView(Json& parent, double promenadeZ0) {
     const double pierLength = m_l.beachDepth + 60;
     const double pierStart = m_l.promenadeWidth / 2;
     Json pier = box("Pier", {0, 0.35, pierStart + pierLength / 2}, {5, 0.3, pierLength}, pal::kWood);
-    addComponent(pier, navSurface(kNavSidewalk, 5, pierLength, 0.15));
     for (int k = 0; k * 12.0 < pierLength; ++k) {
         const double pz = -pierLength / 2 + 6 + k * 12.0;
         addChild(pier, shape("Post", "box", {-2.3, -1.6, pz}, {0.35, 3.6, 0.35}, pal::kDarkWood));
