@@ -138,7 +138,10 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode) : m_engine(engin
     m_render = std::make_unique<eng::RenderSystem>(engine, nullptr);
 #endif
     m_render->setPresentEnabled(m_mode == RunMode::Windowed);
-    engine.addSystem(m_render.get());
+    // A headless run draws nothing: building frames nobody sees would only slow the simulation.
+    if (m_mode != RunMode::Headless) {
+        engine.addSystem(m_render.get());
+    }
 }
 
 PlatformSetup::~PlatformSetup() {
