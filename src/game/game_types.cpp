@@ -19,6 +19,7 @@
 #include "game/level/game_over.h"
 #include "game/level/hud.h"
 #include "game/level/level_loader.h"
+#include "game/level/route_guide.h"
 #include "game/level/timer.h"
 #include "game/menus/back_key_handlers.h"
 #include "game/menus/dialog_animation.h"
@@ -74,6 +75,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<CoinsCollector>();
     registry.add<GameOver>();
     registry.add<Timer>();
+    registry.add<RouteGuide>();
     // Menus.
     registry.add<MainMenus>();
     registry.add<MainMenuButtons>();
