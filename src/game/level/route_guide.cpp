@@ -271,6 +271,24 @@ float RouteGuide::targetHeadingDegrees() {
     return std::atan2(d.x, d.y) * 180.0f / 3.14159265358979f;
 }
 
+glm::quat RouteGuide::facing(const glm::vec3& direction, const glm::vec3& at) const {
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    const eng::GameObject* cam = viewer.get();
+    const glm::vec3 toViewer = cam ? cam->transform().position() - at : glm::vec3(0.0f);
+    if (glm::length(toViewer) < 1e-3f) {
+        return glm::angleAxis(std::atan2(direction.x, direction.z), up);
+    }
+    // The face turns to the viewer (tilted up a little); the tip points along the direction to the
+    // target projected onto that face, so straight ahead reads as "up" and a turn as "left"/"right".
+    const glm::vec3 face = glm::normalize(glm::normalize(toViewer) + up * faceUpBias);
+    glm::vec3 tip = direction - glm::dot(direction, face) * face;
+    if (glm::length(tip) < 1e-3f) {
+        tip = up - glm::dot(up, face) * face;
+    }
+    tip = glm::normalize(tip);
+    return glm::quat_cast(glm::mat3(glm::cross(face, tip), face, tip));
+}
+
 void RouteGuide::showArrow(eng::GameObject* target) {
     eng::GameObject* a = arrow.get();
     if (!a) {
@@ -286,10 +304,10 @@ void RouteGuide::showArrow(eng::GameObject* target) {
     heading = glm::length(heading) > 1e-4f ? glm::normalize(heading) : glm::vec2(0.0f, 1.0f);
     const glm::vec3 at =
         busAt + glm::vec3(heading.x, 0.0f, heading.y) * aheadMetres + glm::vec3(0.0f, heightMetres, 0.0f);
-    const glm::vec2 d = ground(zoneCentre(*target)) - ground(at);
-    const float yaw = glm::length(d) > 1e-3f ? std::atan2(d.x, d.y) : std::atan2(heading.x, heading.y);
+    glm::vec2 d = ground(zoneCentre(*target)) - ground(at);
+    d = glm::length(d) > 1e-3f ? glm::normalize(d) : heading;
     a->transform().setPosition(at);
-    a->transform().setRotation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
+    a->transform().setRotation(facing(glm::vec3(d.x, 0.0f, d.y), at));
     if (m_shownColourFor.get() != target) {
         m_shownColourFor = eng::ObjectRef(target);
         tint(*a, target->getComponent<ParkingController>() ? stopColor : checkpointColor);
@@ -315,7 +333,8 @@ void RouteGuide::onLateUpdate() {
 
 void RouteGuide::describe(eng::TypeBuilder<RouteGuide>& t) {
     t.name("RouteGuide").field("vehicle", &RouteGuide::vehicle).field("route", &RouteGuide::route);
-    t.field("arrow", &RouteGuide::arrow).field("heightMetres", &RouteGuide::heightMetres);
+    t.field("arrow", &RouteGuide::arrow).field("viewer", &RouteGuide::viewer);
+    t.field("faceUpBias", &RouteGuide::faceUpBias).field("heightMetres", &RouteGuide::heightMetres);
     t.field("aheadMetres", &RouteGuide::aheadMetres).field("checkpointColor", &RouteGuide::checkpointColor);
     t.field("stopColor", &RouteGuide::stopColor).field("waitingStopColor", &RouteGuide::waitingStopColor);
     t.field("waitingStopSize", &RouteGuide::waitingStopSize);

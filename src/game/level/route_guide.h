@@ -2,6 +2,7 @@
 #include "engine/core/color.h"
 #include "engine/core/registry.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <string>
 #include <vector>
@@ -26,8 +27,12 @@ public:
     eng::ObjectRef vehicle;
     /// Root of the level's content; the LevelLoader's content when empty.
     eng::ObjectRef route;
-    /// The arrow, turned about +Y so that its +Z points at the target; its renderers take the colours.
+    /// The arrow (its +Z the tip, its +Y the face); its renderers take the colours.
     eng::ObjectRef arrow;
+    /// The camera the arrow shows its face to; empty: the arrow lies flat, turned about +Y only.
+    eng::ObjectRef viewer;
+    /// How much the face tilts up from facing the viewer (0: straight at it).
+    float faceUpBias = 0.6f;
     /// Where the arrow floats: metres above the bus's origin and ahead along its heading.
     float heightMetres = 4.8f;
     float aheadMetres = 1.0f;
@@ -65,6 +70,7 @@ private:
     bool stopDone(size_t index) const;
     bool exchangeRunning() const;
     void showArrow(eng::GameObject* target);
+    glm::quat facing(const glm::vec3& direction, const glm::vec3& at) const;
     eng::GameObject* bus();
 
     bool m_collected = false;
