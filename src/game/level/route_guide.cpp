@@ -237,7 +237,7 @@ eng::GameObject* RouteGuide::currentTarget() {
     if (!m_collected) {
         return nullptr;
     }
-    HUD* hud = findLevelHud(engine());
+    HUD* hud = levelHud(m_hud, engine());
     if ((hud && hud->levelEnded()) || exchangeRunning()) {
         return nullptr;
     }

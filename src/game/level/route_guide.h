@@ -10,6 +10,7 @@
 namespace game {
 
 class CheckPointController;
+class HUD;
 class ParkingController;
 
 /// Shows the player where to drive next. An arrow floating above the bus turns towards the next
@@ -81,6 +82,7 @@ private:
     std::vector<WaitingMark> m_waiting;
     std::vector<bool> m_stopSeenActive;
     eng::ObjectRef m_shownColourFor;
+    eng::Ref<HUD> m_hud;
 };
 
 } // namespace game
