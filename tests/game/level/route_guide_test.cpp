@@ -114,4 +114,30 @@ TEST_F(RouteGuideTest, ArrowHidesWhenNothingIsLeftAndWithoutARoute) {
     EXPECT_EQ(lone->getComponent<game::RouteGuide>()->targetName(), "");
 }
 
+TEST_F(RouteGuideTest, ArrowShowsItsFaceToTheCameraAndPointsToTheTargetsSide) {
+    eng::GameObject* camera = engine->createObject("Camera");
+    camera->transform().setPosition({0, 6, -13});
+    guide->viewer = eng::ObjectRef(camera);
+    struct Case {
+        glm::vec3 target;
+        float tipX, tipY; // signs of the arrow tip's world x and y (0: about zero)
+    };
+    // Ahead reads as "up" on the screen, a target to either side as that side, behind as "down".
+    const Case cases[] = {{{0, 0, 50}, 0, 1}, {{-40, 0, 5}, -1, 0}, {{40, 0, 5}, 1, 0}, {{0, 0, -60}, 0, -1}};
+    for (const Case& c : cases) {
+        cp1->transform().setPosition(c.target);
+        frames(1);
+        ASSERT_EQ(guide->targetName(), "CP1");
+        const glm::vec3 tip = arrow->transform().forward();
+        const glm::vec3 face = arrow->transform().up();
+        const glm::vec3 toCamera =
+            glm::normalize(camera->transform().position() - arrow->transform().position());
+        EXPECT_GT(glm::dot(face, toCamera), 0.5f) << "the face turns to the camera";
+        EXPECT_NEAR(glm::dot(tip, face), 0.0f, 1e-4f);
+        auto sign = [](float v) { return std::fabs(v) < 0.3f ? 0.0f : (v > 0 ? 1.0f : -1.0f); };
+        EXPECT_EQ(sign(tip.x), c.tipX) << c.target.x << " " << c.target.z;
+        EXPECT_EQ(sign(tip.y), c.tipY) << c.target.x << " " << c.target.z;
+    }
+}
+
 } // namespace
