@@ -281,10 +281,19 @@ class Level:
         a, b = self.nodes[-2], self.nodes[-1]
         gates.append((at_node[-2] + self.spec["end"], self.end(), yaw_of(direction(a, b)), 11.0, 3.0))
         objects = []
+        # With bus stops on the route the last stop ends the level: the last gate hands over to an inert
+        # marker instead of completing the level, so driving past the last stop cannot finish it.
+        ends_at_stop = bool(self.spec["stops"])
         for i, (_, point, yaw, width, depth) in enumerate(gates):
             final = i + 1 == len(gates)
-            next_name = None if final else f"CheckPoints/CP{i + 2}"
-            objects.append(gate(f"CP{i + 1}", point, yaw, width, depth, FINISH if final else GREEN, next_name, i == 0))
+            if not final:
+                next_name = f"CheckPoints/CP{i + 2}"
+            else:
+                next_name = "CheckPoints/RouteEnd" if ends_at_stop else None
+            colour = FINISH if final and not ends_at_stop else GREEN
+            objects.append(gate(f"CP{i + 1}", point, yaw, width, depth, colour, next_name, i == 0))
+        if ends_at_stop:
+            objects.append({"name": "RouteEnd", "active": False})
         return objects
 
     def coins(self):

@@ -124,16 +124,27 @@ TEST_P(LevelTemplates, RouteChainsPassengersAndPlacesHoldTogether) {
     ASSERT_TRUE(timer) << "the level brings its countdown";
     EXPECT_GT(timer->TimeToFinishThisLev, 30.0f);
 
-    const auto checkpoints = chainFromActive(
-        withComponent<game::CheckPointController>(content),
-        [](eng::GameObject& o) { return o.getComponent<game::CheckPointController>()->nextCheckPoint.get(); },
-        "checkpoints");
+    // The chain of gates; a last gate may hand over to an inert marker (below).
+    auto nextGate = [](eng::GameObject& o) -> eng::GameObject* {
+        eng::GameObject* n = o.getComponent<game::CheckPointController>()->nextCheckPoint.get();
+        return n && n->getComponent<game::CheckPointController>() ? n : nullptr;
+    };
+    const auto checkpoints =
+        chainFromActive(withComponent<game::CheckPointController>(content), nextGate, "checkpoints");
     const auto stops = chainFromActive(
         withComponent<game::ParkingController>(content),
         [](eng::GameObject& o) { return o.getComponent<game::ParkingController>()->nextParkingLot.get(); },
         "bus stops");
     ASSERT_FALSE(checkpoints.empty());
     ASSERT_FALSE(stops.empty());
+    // With stops on the route the last stop ends the level: the last gate must not complete it, or a
+    // driver could skip the last stop by driving past it.
+    eng::GameObject* handOver =
+        checkpoints.back()->getComponent<game::CheckPointController>()->nextCheckPoint.get();
+    EXPECT_TRUE(handOver && !handOver->getComponent<game::CheckPointController>())
+        << "the last gate hands over to an inert marker";
+    EXPECT_FALSE(stops.back()->getComponent<game::ParkingController>()->nextParkingLot)
+        << "the last stop completes the level";
 
     // Riders take their seats at the start; every boarding needs a seat nobody has taken.
     eng::GameObject* bus = engine->findByPath("Bus");
