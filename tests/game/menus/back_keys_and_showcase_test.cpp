@@ -56,6 +56,16 @@ TEST_F(BackKeyComponents, GameplayBackWithAnUnknownSceneOpensTheMainMenu) {
     EXPECT_EQ(loaded, (std::vector<std::string>{"MainMenu"}));
 }
 
+TEST_F(BackKeyComponents, TheBackKeyInALevelLeavesForTheMainMenu) {
+    ASSERT_TRUE(scenes->loadSceneNow("Gameplay"));
+    frames(2);
+    loaded.clear();
+    backKey();
+    frames(1);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"MainMenu"}))
+        << "the gameplay scene carries its back-key component";
+}
+
 TEST_F(BackKeyComponents, BannerIsShownOnlyAfterATenthOfASecond) {
     engine->app().setPlatformFlags(true, false);
     auto* handler = place<game::SelectionScreenBackHandler>();
