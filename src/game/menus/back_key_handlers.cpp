@@ -8,8 +8,29 @@
 
 namespace game {
 
+namespace {
+
+eng::Routine decideBannerLater(eng::Ref<BackKeyHandler> handler) {
+    co_await eng::wait(BackKeyHandler::kBannerDelaySeconds);
+    if (BackKeyHandler* h = handler.get()) {
+        h->ShowingBannerStatus();
+    }
+}
+
+} // namespace
+
 void BackKeyHandler::onStart() {
-    invoke("ShowingBannerStatus", kBannerDelaySeconds);
+    if (!m_bannerDecisionStarted) {
+        m_bannerDecisionStarted = true;
+        invoke("ShowingBannerStatus", kBannerDelaySeconds);
+    }
+}
+
+void BackKeyHandler::decideBannerFrom(eng::Component& host) {
+    if (!m_bannerDecisionStarted) {
+        m_bannerDecisionStarted = true;
+        host.startRoutine(decideBannerLater(this));
+    }
 }
 
 void BackKeyHandler::onUpdate() {

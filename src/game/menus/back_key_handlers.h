@@ -18,6 +18,12 @@ public:
     void onUpdate() override;
     void ShowingBannerStatus();
 
+    /// Decides the banner kBannerDelaySeconds from now on a timer of `host`, an object that is
+    /// active when the scene starts. A handler on a panel that is still hidden then (the main menu's
+    /// sits on the loading overlay) gets no start of its own until the panel shows, yet its scene's
+    /// banner is decided at the scene's start. Only the first call, or the handler's own start, counts.
+    void decideBannerFrom(eng::Component& host);
+
 protected:
     /// Adds the shared field and operation to a concrete handler's description.
     template <typename T>
@@ -27,6 +33,9 @@ protected:
     }
 
     virtual void backKeyPressed() = 0;
+
+private:
+    bool m_bannerDecisionStarted = false;
 };
 
 /// Back key quits the application.

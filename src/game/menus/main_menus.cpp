@@ -11,6 +11,7 @@
 #include "engine/services/preferences.h"
 #include "engine/ui/ui_image.h"
 #include "game/ads/ad_initializer.h"
+#include "game/menus/back_key_handlers.h"
 #include "game/state/game_contants.h"
 #include "game/state/pref_keys.h"
 #include "game/state/scene_names.h"
@@ -64,6 +65,11 @@ bool isOwned(int vehicle) {
 void MainMenus::onStart() {
     setActive(mainMenu, true);
     setActive(LoadingScreen, false);
+    // The menu's back-key handler may sit on a panel that stays hidden until Play; the banner of
+    // the menu is still decided right after every start of the menu.
+    if (auto* backKey = gameObject().getComponentInChildren<BackKeyHandler>(true)) {
+        backKey->decideBannerFrom(*this);
+    }
     if (!GameContants::isPrefInitialized) {
         GameContants::LoadSavedProgress(engine().prefs());
         setCoinsLabel();

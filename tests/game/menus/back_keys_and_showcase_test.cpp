@@ -6,6 +6,8 @@
 
 #include "engine/motion/tween.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/services/ad_overlay.h"
+#include "engine/services/ad_sandbox.h"
 #include "engine/services/app_services.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_layout.h"
@@ -76,6 +78,69 @@ TEST_F(BackKeyComponents, BannerIsShownOnlyAfterATenthOfASecond) {
     EXPECT_EQ(prefs.getInt("SmartBannerView", 0), before);
     frames(3);
     EXPECT_NE(prefs.getInt("SmartBannerView", 0), before) << "one step of the banner cycle";
+}
+
+/// The main menu on Android with sandbox networks that answer on the next frames, after a scene
+/// that left the AdMob banner on screen.
+class MenuBanner : public MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        engine->app().setPlatformFlags(true, false);
+        eng::AdSandboxSettings settings;
+        settings.delivery = eng::AdDelivery::Frames;
+        sandbox = &eng::AdSandbox::install(*engine, settings);
+        ASSERT_TRUE(scenes->loadSceneNow("StartUp"));
+        ASSERT_NE(scenes->instantiate("ad_mediator"), nullptr);
+        frames(4); // the mediator creates and loads its banner views
+        prefs.setInt("SmartBannerView", 1);
+        game::AdInitializer::ShowBannerView();
+        ASSERT_EQ(bannerBoxes(), 1u) << "the earlier scene's banner is up";
+    }
+    size_t bannerBoxes() const {
+        size_t n = 0;
+        const nlohmann::json state = sandbox->overlay()->State();
+        for (const auto& box : state["boxes"]) {
+            n += box["kind"] == "banner" ? 1 : 0;
+        }
+        return n;
+    }
+    eng::AdSandbox* sandbox = nullptr;
+};
+
+TEST_F(MenuBanner, EveryMenuStartDecidesTheBannerATenthOfASecondLater) {
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("menu start " + std::to_string(start + 1));
+        if (start > 0) {
+            game::AdInitializer::ShowBannerView(); // the counter now points at AdMob again
+            prefs.setInt("SmartBannerView", 1);
+            game::AdInitializer::ShowBannerView();
+            ASSERT_EQ(bannerBoxes(), 1u);
+        }
+        startMenu();
+        frames(4); // 5/60 s since the start
+        EXPECT_EQ(bannerBoxes(), 1u) << "not before a tenth of a second";
+        frames(3);
+        EXPECT_EQ(bannerBoxes(), 0u) << "the menu shows no banner";
+        EXPECT_FALSE(activeSelf("LoadingScreen")) << "its back-key handler's panel stays hidden";
+    }
+}
+
+TEST_F(MenuBanner, TheBackKeyStillStepsBackThroughThePanels) {
+    startMenu();
+    frames(7);
+    press("MainMenuPanel/PlayButton");
+    frames(static_cast<int>(game::MainMenus::kLoadingOverlaySeconds * 60) + 2);
+    ASSERT_TRUE(activeSelf("LevelSelectionPanel"));
+    frames(7); // the overlay's handler has started meanwhile
+    backKey();
+    EXPECT_TRUE(activeSelf("MainMenuPanel"));
+    EXPECT_FALSE(engine->quitRequested());
+    backKey();
+    EXPECT_TRUE(engine->quitRequested());
 }
 
 class Showcase : public MenuFixture {};
