@@ -22,6 +22,7 @@
 #include "game/level/route_guide.h"
 #include "game/level/timer.h"
 #include "game/menus/back_key_handlers.h"
+#include "game/menus/coins_in_hand_label.h"
 #include "game/menus/dialog_animation.h"
 #include "game/menus/dummy.h"
 #include "game/menus/main_menu_buttons.h"
@@ -78,6 +79,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<RouteGuide>();
     // Menus.
     registry.add<MainMenus>();
+    registry.add<CoinsInHandLabel>();
     registry.add<MainMenuButtons>();
     registry.add<MainMenuHandler>();
     registry.add<MainMenuBackHandler>();

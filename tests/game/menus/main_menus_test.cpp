@@ -1,3 +1,4 @@
+#include "game/menus/coins_in_hand_label.h"
 #include "game/menus/menu_fixture.h"
 #include "game/state/game_contants.h"
 
@@ -42,15 +43,31 @@ TEST_F(MainMenuStart, SecondStartInTheSameProcessKeepsTheStateAndDoesNotReadTheS
     prefs.setInt("COINS_IN_HAND", 9);
     GameContants::currentVehicle = 2;
     GameContants::vehicleControls = 2;
-    startMenu();
+    ASSERT_TRUE(scenes->loadSceneNow("MainMenu"));
+    // Without the label's own follower the scene's text stays: the controller does not write it.
+    at("CoinsBar/Coins")->getComponent<game::CoinsInHandLabel>()->setEnabled(false);
+    frames(1);
     EXPECT_EQ(GameContants::UnlockedLevel, 1);
     EXPECT_EQ(GameContants::coinsInHand, 2500);
-    EXPECT_NE(labelText("CoinsBar/Coins"), "2500") << "the coin label keeps the scene's own text";
+    EXPECT_EQ(labelText("CoinsBar/Coins"), "0") << "the coin label keeps the scene's own text";
     EXPECT_EQ(shownBus(), 2);
     EXPECT_TRUE(
         at("SettingsPanel/Dialog/RightLeftButton/Highlight")->getComponent<eng::UiImage>()->enabled());
     EXPECT_FALSE(
         at("SettingsPanel/Dialog/SteeringButton/Highlight")->getComponent<eng::UiImage>()->enabled());
+}
+
+TEST_F(MainMenuStart, TheCoinLabelShowsTheBalanceOnEveryReturnToTheMenu) {
+    prefs.setInt("COINS_IN_HAND", 700);
+    startMenu();
+    EXPECT_EQ(labelText("CoinsBar/Coins"), "700");
+    // A level run pays coins and a level completion; the menu opens again in the same run.
+    GameContants::coinsInHand = 1240;
+    startMenu();
+    EXPECT_EQ(labelText("CoinsBar/Coins"), "1240");
+    GameContants::coinsInHand = 1260; // while the menu is up (a reward, say)
+    frames(1);
+    EXPECT_EQ(labelText("CoinsBar/Coins"), "1260");
 }
 
 TEST_F(MainMenuStart, StoredProgressIsRestoredAtTheFirstStart) {
