@@ -28,6 +28,7 @@
 #include "game/menus/main_menu_buttons.h"
 #include "game/menus/main_menus.h"
 #include "game/menus/orbit_camera.h"
+#include "game/menus/showroom_bus.h"
 #include "game/menus/vehicles_rotate_controller.h"
 #include "game/state/loading.h"
 #include "game/state/loading_indicator.h"
@@ -87,6 +88,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<GamePlaySceneBackHandler>();
     registry.add<DialogAnimation>();
     registry.add<VehiclesRotateController>();
+    registry.add<ShowroomBus>();
     registry.add<orbitCamera>();
     registry.add<dummy>();
 }

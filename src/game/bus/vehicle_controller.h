@@ -3,6 +3,7 @@
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
 #include "engine/motion/animation_library.h"
+#include "game/state/bus_models.h"
 
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace game {
 /// handing their animators the door controllers, and gives boarding passengers a free seat's path.
 class VehicleController : public eng::Component {
 public:
-    std::vector<eng::Color32> VehicleBodyColors;
+    std::vector<eng::Color32> VehicleBodyColors = busBodyColors();
     eng::Ref<eng::MeshRenderer> BusBody;
     eng::Ref<eng::MeshRenderer> BusGlass;
     /// 0: open, first half of the doors; 1: open, second half; 2: close, first half; 3: close, second.

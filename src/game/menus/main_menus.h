@@ -2,6 +2,7 @@
 #include "engine/core/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "game/state/bus_models.h"
 
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     /// Level tiles in level order; child 1 of each is its lock overlay.
     std::vector<eng::ObjectRef> Lev;
     std::vector<eng::ObjectRef> Vehicles;
-    std::vector<std::string> vehiclesNames;
+    std::vector<std::string> vehiclesNames = busNames();
     std::vector<std::string> levelSprites;
     std::vector<std::string> levelImageSprites;
     eng::Ref<eng::Label> vehicleName;

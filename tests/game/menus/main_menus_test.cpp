@@ -1,11 +1,16 @@
+#include "game/bus/vehicle_controller.h"
 #include "game/menus/coins_in_hand_label.h"
 #include "game/menus/menu_fixture.h"
 #include "game/state/game_contants.h"
 
 #include "engine/motion/simple_animation.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+
 #include "engine/scene/scene_manager.h"
 #include "engine/services/app_services.h"
+#include <cmath>
+#include <fmt/format.h>
 
 using game::GameContants;
 using menus_test::MenuFixture;
@@ -182,6 +187,10 @@ TEST_F(LevelSelection, StoreLinksOpenTheConfiguredPages) {
 
 class BusSelection : public MenuFixture {
 protected:
+    static std::string hex(eng::Color c) {
+        return fmt::format("#{:02X}{:02X}{:02X}", std::lround(c.r * 255), std::lround(c.g * 255),
+                           std::lround(c.b * 255));
+    }
     void openBusPanel() {
         menu->LateCalling();
         menu->SelectLevel();
@@ -211,6 +220,35 @@ TEST_F(BusSelection, SteppingWrapsAndShowsNameLockAndPrice) {
         if (!owned) {
             EXPECT_EQ(labelText("VehicleSelectionPanel/InfoCard/PriceBadge/Price"), s.price);
         }
+    }
+}
+
+TEST_F(BusSelection, TheBusShownInTheShowroomIsTheBusDrivenInTheLevel) {
+    startMenu();
+    openBusPanel();
+    for (int bus = 0; bus < 4; ++bus) {
+        SCOPED_TRACE("bus " + std::to_string(bus));
+        menu->NextVehicle();
+        menu->PreviousVehicle(); // shows bus `bus` with its name, as the arrows do
+        ASSERT_EQ(shownBus(), bus);
+        const std::string name = labelText("VehicleSelectionPanel/InfoCard/VehicleName");
+        eng::GameObject* body = engine->findByPath("Turntable/Bus" + std::to_string(bus) + "/Body");
+        ASSERT_NE(body, nullptr);
+        const eng::Color shown = body->getComponent<eng::MeshRenderer>()->color();
+
+        GameContants::currentVehicle = bus;
+        eng::GameObject* driven = scenes->instantiate("city_bus", {0, 0, -60});
+        ASSERT_NE(driven, nullptr);
+        frames(1);
+        auto* controller = driven->getComponent<game::VehicleController>();
+        EXPECT_EQ(hex(controller->BusBody->color()), hex(shown)) << name;
+        // The name says the colour: the red bus is red.
+        const eng::Color c = controller->BusBody->color();
+        if (name.find("RED") != std::string::npos) {
+            EXPECT_GT(c.r, 2 * std::max(c.g, c.b)) << name;
+        }
+        engine->destroyImmediate(driven);
+        menu->NextVehicle();
     }
 }
 
