@@ -102,11 +102,16 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode) : m_engine(engin
     if (m_window) {
         auto backend = std::make_unique<eng::SdlInputBackend>();
         backend->setWindow(m_window->sdlWindow());
+        // Layout and touch positions follow the window's real size, which SDL does not always know.
+        eng::GlWindow* window = m_window.get();
+        auto realSize = [window] { return window->windowSize(); };
+        backend->setWindowSizeSource(realSize);
         eng::GlRenderer* renderer = m_renderer.get();
         backend->setEventFilter([renderer](const SDL_Event& e) { return renderer->processEvent(e); });
         m_inputBackend = std::move(backend);
         auto services = std::make_unique<eng::SdlAppServices>();
         services->setWindow(m_window->sdlWindow());
+        services->setWindowSizeSource(realSize);
         m_appServices = std::move(services);
     }
 #endif

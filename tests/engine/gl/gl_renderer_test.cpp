@@ -2,6 +2,7 @@
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/icons.h"
 
+#include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
@@ -214,6 +215,37 @@ TEST_F(GlRendererTest, ScreenshotMatchesTheFrameAndGuiCallbackRuns) {
     EXPECT_EQ(png[centre + 1], frame.rgba[centre + 1]);
     stbi_image_free(png);
     std::filesystem::remove(path);
+}
+
+// SDL's idea of the window size can differ from the surface's (a full-screen request that no window
+// manager carries out; the offscreen driver keeps its surface): drawing follows the surface.
+TEST_F(GlRendererTest, DrawsAtTheSurfaceSizeWhateverSdlReports) {
+    struct Change {
+        const char* name;
+        void (*apply)(SDL_Window*);
+    };
+    const Change changes[] = {
+        {"full screen", [](SDL_Window*) { window->setFullscreen(true); }},
+        {"back to a window", [](SDL_Window*) { window->setFullscreen(false); }},
+        {"resized by SDL alone", [](SDL_Window* w) { SDL_SetWindowSize(w, 800, 500); }},
+    };
+    list.addRect({{300, 220, 20, 20}, {1, 0, 0, 1}}); // the bottom-right corner of the surface
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(window->sdlWindow());
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        event.window.windowID = SDL_GetWindowID(window->sdlWindow());
+        renderer->processEvent(event);
+        EXPECT_EQ(window->pixelSize(), glm::ivec2(320, 240));
+        EXPECT_EQ(window->windowSize(), glm::ivec2(320, 240));
+        draw();
+        expectColor(pixelAt(0, 0), {0, 255, 0});
+        expectColor(pixelAt(310, 230), {255, 0, 0});
+    }
+    SDL_SetWindowSize(window->sdlWindow(), 320, 240);
+    window->refreshSize();
 }
 
 TEST_F(GlRendererTest, BadInputIsRejectedWithoutDrawing) {

@@ -46,6 +46,12 @@ bool SdlAppServices::displaySize(int& width, int& height) const {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return false;
     }
+    if (m_sizeSource) {
+        const glm::ivec2 size = m_sizeSource();
+        width = size.x;
+        height = size.y;
+        return width > 0 && height > 0;
+    }
     if (m_window) {
         SDL_GetWindowSize(m_window, &width, &height);
         return width > 0 && height > 0;

@@ -1,6 +1,9 @@
 #pragma once
 #include "engine/services/app_services.h"
 
+#include <functional>
+#include <glm/glm.hpp>
+
 struct SDL_Window;
 
 namespace eng {
@@ -13,6 +16,8 @@ class SdlAppServices : public AppServices {
 public:
     /// When set, screenWidth/Height report this window's size instead of the display's.
     void setWindow(SDL_Window* window) { m_window = window; }
+    /// The window's real size, when its owner knows it better than SDL does.
+    void setWindowSizeSource(std::function<glm::ivec2()> source) { m_sizeSource = std::move(source); }
     /// Only http, https, market and mailto addresses are opened; anything else is refused and logged.
     void openUrl(const std::string& url) override;
     void setKeepScreenAwake(bool awake) override;
@@ -23,6 +28,7 @@ public:
 private:
     bool displaySize(int& width, int& height) const;
     SDL_Window* m_window = nullptr;
+    std::function<glm::ivec2()> m_sizeSource;
 };
 
 } // namespace eng

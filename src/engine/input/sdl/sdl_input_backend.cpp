@@ -146,10 +146,9 @@ void SdlInputBackend::poll(Input& input) {
             openFirstController(input);
         }
     }
-    if (m_window) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(m_window, &w, &h);
-        input.setWindowSize(w, h);
+    if (m_window || m_sizeSource) {
+        const glm::ivec2 size = windowSize();
+        input.setWindowSize(size.x, size.y);
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -281,17 +280,29 @@ void SdlInputBackend::handleWindowEvent(const SDL_WindowEvent& w, Input& input) 
     case SDL_WINDOWEVENT_MAXIMIZED:
         input.pushWindowEvent({WindowEventKind::Restored});
         break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        input.pushWindowEvent({WindowEventKind::Resized, w.data1, w.data2});
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        // SDL's numbers are what it asked for, not always what the window became.
+        const glm::ivec2 size = m_sizeSource ? m_sizeSource() : glm::ivec2(w.data1, w.data2);
+        input.pushWindowEvent({WindowEventKind::Resized, size.x, size.y});
         // Touch positions of this same poll already need the new size.
-        input.setWindowSize(w.data1, w.data2);
+        input.setWindowSize(size.x, size.y);
         break;
+    }
     case SDL_WINDOWEVENT_CLOSE:
         input.pushWindowEvent({WindowEventKind::QuitRequested});
         break;
     default:
         break;
     }
+}
+
+glm::ivec2 SdlInputBackend::windowSize() const {
+    if (m_sizeSource) {
+        return m_sizeSource();
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    return {w, h};
 }
 
 void SdlInputBackend::openFirstController(Input& input) {

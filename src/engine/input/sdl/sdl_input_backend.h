@@ -24,6 +24,9 @@ public:
 
     /// The window whose size scales touch positions (touch events are normalized); optional.
     void setWindow(SDL_Window* window) { m_window = window; }
+    /// Where the window's real size comes from (in window coordinates), when its owner knows it
+    /// better than SDL does; asked at every poll and on every resize.
+    void setWindowSizeSource(std::function<glm::ivec2()> source) { m_sizeSource = std::move(source); }
     void setEventFilter(EventFilter filter) { m_filter = std::move(filter); }
 
     void poll(Input& input) override;
@@ -40,8 +43,10 @@ private:
     void openFirstController(Input& input);
     void closeController(Input& input);
     void handleWindowEvent(const SDL_WindowEvent& event, Input& input);
+    glm::ivec2 windowSize() const;
 
     SDL_Window* m_window = nullptr;
+    std::function<glm::ivec2()> m_sizeSource;
     EventFilter m_filter;
     SDL_GameController* m_controller = nullptr;
     SDL_JoystickID m_controllerId = -1;

@@ -368,6 +368,10 @@ void GlRenderer::render(const DrawList& list) {
     if (m_imgui && m_guiCallback) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The SDL back end takes SDL's idea of the window size, which can be wrong (see GlWindow).
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(win.x), static_cast<float>(win.y));
+        io.DisplayFramebufferScale = ImVec2(sx, sy);
         ImGui::NewFrame();
         m_guiCallback();
         ImGui::Render();
@@ -402,6 +406,7 @@ bool GlRenderer::screenshot(const std::string& pngPath) {
 }
 
 bool GlRenderer::processEvent(const SDL_Event& event) {
+    m_window.handleEvent(event);
     if (!m_imgui)
         return false;
     ImGui_ImplSDL2_ProcessEvent(&event);

@@ -40,7 +40,8 @@ public:
     glm::ivec2 windowSize() const override { return m_window.windowSize(); }
     glm::ivec2 pixelSize() const override { return m_window.pixelSize(); }
 
-    /// Passes a window event to ImGui; returns true when ImGui wants the mouse or keyboard for it.
+    /// Passes an SDL event to the window (its size) and to ImGui; returns true when ImGui wants the
+    /// mouse or keyboard for it.
     bool processEvent(const SDL_Event& event);
     bool imGuiActive() const { return m_imgui; }
 

@@ -3,7 +3,14 @@
 #include "engine/core/log.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <cmath>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#if __has_include(<epoxy/glx.h>)
+#include <epoxy/glx.h>
+#define BUSGAME_HAS_GLX 1
+#endif
 
 namespace eng {
 
@@ -28,6 +35,41 @@ void setAttributes(const ContextAttempt& attempt) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attempt.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attempt.samples);
+}
+
+/// Size of `window`'s draw surface, asked of EGL or GLX (whichever SDL made the context with) while
+/// the window's context is current; false when neither answers.
+bool currentSurfaceSize(SDL_Window* window, glm::ivec2& size) {
+    if (SDL_GL_GetCurrentWindow() != window) {
+        return false;
+    }
+    if (epoxy_has_egl() && eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        EGLint w = 0, h = 0;
+        EGLDisplay display = eglGetCurrentDisplay();
+        EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        if (eglQuerySurface(display, surface, EGL_WIDTH, &w) &&
+            eglQuerySurface(display, surface, EGL_HEIGHT, &h) && w > 0 && h > 0) {
+            size = {w, h};
+            return true;
+        }
+        return false;
+    }
+#if BUSGAME_HAS_GLX
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && glXGetCurrentContext()) {
+        unsigned w = 0, h = 0;
+        glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_WIDTH, &w);
+        glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_HEIGHT, &h);
+        if (w > 0 && h > 0) {
+            size = {static_cast<int>(w), static_cast<int>(h)};
+            return true;
+        }
+    }
+#else
+    (void)window;
+#endif
+    return false;
 }
 
 } // namespace
@@ -74,6 +116,7 @@ std::unique_ptr<GlWindow> GlWindow::create(const GlWindowSettings& settings) {
     }
     window->m_fullscreen = settings.fullscreen;
     SDL_GL_MakeCurrent(window->m_window, window->m_context);
+    window->refreshSize();
     if (settings.vsync && SDL_GL_SetSwapInterval(-1) != 0)
         SDL_GL_SetSwapInterval(1); // adaptive vsync is optional
     if (!settings.vsync)
@@ -94,16 +137,32 @@ GlWindow::~GlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-glm::ivec2 GlWindow::windowSize() const {
-    int w = 0, h = 0;
+void GlWindow::refreshSize() {
+    int w = 0, h = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(m_window, &w, &h);
-    return {w, h};
+    SDL_GL_GetDrawableSize(m_window, &pw, &ph);
+    glm::ivec2 real{pw, ph};
+    if (!currentSurfaceSize(m_window, real) || pw <= 0 || ph <= 0 || w <= 0 || h <= 0) {
+        m_windowSize = {w, h};
+        m_pixelSize = {pw, ph};
+        return;
+    }
+    // Window coordinates keep SDL's ratio of pixels to coordinates (high-DPI screens).
+    m_pixelSize = real;
+    m_windowSize = {static_cast<int>(std::lround(static_cast<double>(real.x) * w / pw)),
+                    static_cast<int>(std::lround(static_cast<double>(real.y) * h / ph))};
+    const bool disagrees = real != glm::ivec2(pw, ph);
+    if (disagrees && !m_sdlDisagrees) {
+        logInfo("window: the drawable is {}x{} where SDL reports {}x{}; drawing at the real size", real.x,
+                real.y, pw, ph);
+    }
+    m_sdlDisagrees = disagrees;
 }
 
-glm::ivec2 GlWindow::pixelSize() const {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_window, &w, &h);
-    return {w, h};
+void GlWindow::handleEvent(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(m_window)) {
+        refreshSize();
+    }
 }
 
 void GlWindow::setFullscreen(bool fullscreen) {
@@ -112,6 +171,7 @@ void GlWindow::setFullscreen(bool fullscreen) {
         return;
     }
     m_fullscreen = fullscreen;
+    refreshSize();
 }
 
 void GlWindow::setTitle(const std::string& title) {

@@ -4,6 +4,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace eng {
 
@@ -40,10 +41,17 @@ public:
     /// First line of every shader for this context.
     const char* glslVersionLine() const { return m_gles ? "#version 300 es" : "#version 330 core"; }
 
-    /// Size in window coordinates.
-    glm::ivec2 windowSize() const;
-    /// Size of the drawable in pixels.
-    glm::ivec2 pixelSize() const;
+    /// Size in window coordinates (those of pointer events), matching pixelSize.
+    glm::ivec2 windowSize() const { return m_windowSize; }
+    /// Size of the drawable in pixels: the GL surface as it really is. SDL's own idea of the size
+    /// can be wrong: on a display without a window manager a full-screen request changes what SDL
+    /// reports but not the window.
+    glm::ivec2 pixelSize() const { return m_pixelSize; }
+    /// Reads the sizes again (a round trip to the display server); done at creation, on a
+    /// full-screen switch and on every window event.
+    void refreshSize();
+    /// Keeps the sizes current; give it every SDL event (window events refresh them).
+    void handleEvent(const SDL_Event& event);
     bool isFullscreen() const { return m_fullscreen; }
     /// Switches between a window and desktop full screen.
     void setFullscreen(bool fullscreen);
@@ -58,6 +66,9 @@ private:
     void* m_context = nullptr;
     bool m_gles = false;
     bool m_fullscreen = false;
+    glm::ivec2 m_windowSize{0, 0};
+    glm::ivec2 m_pixelSize{0, 0};
+    bool m_sdlDisagrees = false;
 };
 
 } // namespace eng
