@@ -100,6 +100,10 @@ protected:
         game::AdInitializer::ShowBannerView();
         ASSERT_EQ(bannerBoxes(), 1u) << "the earlier scene's banner is up";
     }
+    void TearDown() override {
+        MenuFixture::TearDown();
+        game::AdInitializer::resetProcessState(); // the banner views live for the process
+    }
     size_t bannerBoxes() const {
         size_t n = 0;
         const nlohmann::json state = sandbox->overlay()->State();
