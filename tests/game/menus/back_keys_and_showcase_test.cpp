@@ -5,8 +5,8 @@
 #include "game/menus/vehicles_rotate_controller.h"
 
 #include "engine/motion/tween.h"
+#include "engine/platform/app_services.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/app_services.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_layout.h"
 

@@ -2,9 +2,9 @@
 #include "game/state/game_contants.h"
 
 #include "engine/motion/simple_animation.h"
+#include "engine/platform/app_services.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/app_services.h"
 
 using game::GameContants;
 using menus_test::MenuFixture;
