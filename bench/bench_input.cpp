@@ -1,7 +1,7 @@
 // Input timings: publishing one frame of input (every key, pad and a hand of touches), and the
 // per-frame reads a scene makes by key name and through the driving-keys view.
-#include "engine/input/driving_keys.h"
 #include "engine/input/input.h"
+#include "engine/vehicle/driving_keys.h"
 
 #include <benchmark/benchmark.h>
 

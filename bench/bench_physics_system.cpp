@@ -10,11 +10,12 @@
 #include "engine/physics/bullet/bullet_physics_world.h"
 #include "engine/physics/bullet/bullet_vehicle_sim.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/drivable_vehicle.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/ui_types.h"
+#include "engine/vehicle/drivable_vehicle.h"
+#include "engine/vehicle/vehicle_types.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -27,6 +28,7 @@ eng::Registry& benchRegistry() {
         eng::registerAudioTypes(reg);
         eng::registerUiTypes(reg);
         eng::registerPhysicsTypes(reg);
+        eng::registerVehicleTypes(reg);
         return reg;
     }();
     return r;

@@ -1,7 +1,7 @@
 // Preferences store timings on the real file system (the temporary folder; set TMPDIR to measure
 // another disk). Saves are synchronous (WAL, synchronous=FULL), so they include the fsync.
 #include "engine/core/log.h"
-#include "engine/services/sqlite/sqlite_preferences.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 
 #include <benchmark/benchmark.h>
 

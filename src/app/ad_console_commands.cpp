@@ -2,9 +2,9 @@
 
 #include "app/automation_console.h"
 #include "app/json_output.h"
+#include "engine/ads/ad_overlay.h"
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/engine.h"
-#include "engine/services/ad_overlay.h"
-#include "engine/services/ad_sandbox.h"
 
 namespace app {
 

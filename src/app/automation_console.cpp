@@ -4,8 +4,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/preferences.h"
 #include "game/state/game_contants.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "app/automation_console.h"
 #include "engine/core/engine.h"
-#include "engine/physics/drivable_vehicle.h"
+#include "engine/vehicle/drivable_vehicle.h"
 
 #include <charconv>
 #include <cmath>

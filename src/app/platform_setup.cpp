@@ -8,16 +8,16 @@
 #include "engine/navigation/navigation_system.h"
 #include "engine/navigation/null_nav_system.h"
 #include "engine/physics/physics_system.h"
+#include "engine/platform/app_services.h"
 #include "engine/render/render_system.h"
-#include "engine/services/app_services.h"
 #include "engine/ui/ui_system.h"
 
 #if BUSGAME_HAS_ENGINE_RECAST
 #include "engine/navigation/recast/recast_nav_system.h"
 #endif
 #if BUSGAME_HAS_ENGINE_GL && BUSGAME_HAS_ENGINE_SDL
-#include "engine/input/sdl/sdl_app_services.h"
 #include "engine/input/sdl/sdl_input_backend.h"
+#include "engine/platform/sdl/sdl_app_services.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/gl_window.h"
 #include <SDL.h>

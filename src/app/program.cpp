@@ -15,16 +15,16 @@
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/input/input_system.h"
+#include "engine/platform/app_services.h"
+#include "engine/platform/preferences.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/app_services.h"
-#include "engine/services/preferences.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_types.h"
 #include "game/state/scene_names.h"
 
 #if BUSGAME_HAS_ENGINE_SQLITE
-#include "engine/services/sqlite/sqlite_preferences.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 #endif
 
 #include <atomic>

@@ -7,6 +7,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
+#include "engine/vehicle/vehicle_types.h"
 
 namespace eng {
 
@@ -18,6 +19,7 @@ void registerEngineTypes(Registry& registry) {
     registerPhysicsTypes(registry);
     registerRenderTypes(registry);
     registerUiTypes(registry);
+    registerVehicleTypes(registry);
 }
 
 } // namespace eng

@@ -1,7 +1,7 @@
 #include "game/game_types.h"
 
+#include "engine/ads/ad_overlay.h"
 #include "engine/core/registry.h"
-#include "engine/services/ad_overlay.h"
 #include "game/ads/ad_initializer.h"
 #include "game/ads/google_mobile_ads_rewarded_video_ad.h"
 #include "game/ads/interstitial_ad_scene.h"

@@ -2,8 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/services/app_services.h"
-#include "engine/services/preferences.h"
+#include "engine/platform/app_services.h"
+#include "engine/platform/preferences.h"
 
 #include <algorithm>
 

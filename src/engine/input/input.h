@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/input/tilt_control.h"
-#include "engine/services/app_services.h"
+#include "engine/platform/app_services.h"
 
 #include <array>
 #include <cstdint>

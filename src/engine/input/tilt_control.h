@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/services/app_services.h"
+#include "engine/platform/app_services.h"
 
 #include <glm/glm.hpp>
 

@@ -4,8 +4,8 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/mesh_data.h"
-#include "engine/render/mesh_library.h"
+#include "engine/scene/mesh_data.h"
+#include "engine/scene/mesh_library.h"
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>

@@ -3,10 +3,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/drivable_vehicle.h"
 #include "engine/physics/null_physics_world.h"
 #include "engine/physics/null_vehicle_sim.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/vehicle/drivable_vehicle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,6 @@
 namespace eng {
 class Registry;
 
-/// Registers the physics components: Rigidbody, the colliders and DrivableVehicle.
+/// Registers the physics components: Rigidbody and the colliders.
 void registerPhysicsTypes(Registry& registry);
 } // namespace eng

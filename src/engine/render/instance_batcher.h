@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/render/draw_list.h"
-#include "engine/render/mesh_data.h"
+#include "engine/scene/mesh_data.h"
 
 #include <cstdint>
 #include <glm/glm.hpp>

@@ -11,7 +11,7 @@
 #include "engine/render/instance_batcher.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mini_map_marker.h"
-#include "engine/render/render_pose_source.h"
+#include "engine/scene/render_pose_source.h"
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 #include "engine/core/engine_system.h"
 #include "engine/render/draw_list.h"
-#include "engine/render/mesh_library.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/mesh_library.h"
 
 #include <functional>
 #include <glm/glm.hpp>

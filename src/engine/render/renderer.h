@@ -3,7 +3,7 @@
 #include "engine/render/font.h"
 #include "engine/render/image.h"
 #include "engine/render/instance_batcher.h"
-#include "engine/render/mesh_data.h"
+#include "engine/scene/mesh_data.h"
 
 #include <functional>
 #include <glm/glm.hpp>

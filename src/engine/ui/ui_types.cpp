@@ -3,7 +3,6 @@
 #include "engine/core/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/driving_controls.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/ui_image.h"
@@ -17,10 +16,6 @@ void registerUiTypes(Registry& registry) {
     registry.add<Label>();
     registry.add<Text3D>();
     registry.add<Button>();
-    registry.add<SteeringWheelControl>();
-    registry.add<HoldButtonControl>();
-    registry.add<PedalControl>();
-    registry.add<MobileDrivingControls>();
 }
 
 } // namespace eng

@@ -3,7 +3,6 @@
 namespace eng {
 class Registry;
 
-/// Registers the UI component types: Canvas, RectLayout, Image, Text, Text3D, Button and the
-/// on-screen driving controls.
+/// Registers the UI component types: Canvas, RectLayout, Image, Text, Text3D and Button.
 void registerUiTypes(Registry& registry);
 } // namespace eng

@@ -1,9 +1,9 @@
 #include "game/ads/ad_initializer.h"
 
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/engine.h"
-#include "engine/services/ad_sandbox.h"
-#include "engine/services/app_services.h"
-#include "engine/services/preferences.h"
+#include "engine/platform/app_services.h"
+#include "engine/platform/preferences.h"
 #include "game/ads/ad_support.h"
 #include "game/ads/interstitial_ad_scene.h"
 #include "game/ads/rect_angle_ads.h"

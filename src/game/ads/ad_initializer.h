@@ -1,7 +1,7 @@
 #pragma once
+#include "engine/ads/sandbox_admob.h"
+#include "engine/ads/sandbox_video_ads.h"
 #include "engine/core/registry.h"
-#include "engine/services/sandbox_admob.h"
-#include "engine/services/sandbox_video_ads.h"
 #include "game/ads/zorv_settings.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "game/ads/ad_support.h"
 
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/engine.h"
-#include "engine/services/ad_sandbox.h"
 
 namespace game {
 

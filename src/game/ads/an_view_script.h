@@ -1,7 +1,7 @@
 #pragma once
+#include "engine/ads/sandbox_audience_network.h"
 #include "engine/core/registry.h"
-#include "engine/services/app_services.h"
-#include "engine/services/sandbox_audience_network.h"
+#include "engine/platform/app_services.h"
 #include "game/ads/ad_support.h"
 
 #include <glm/glm.hpp>

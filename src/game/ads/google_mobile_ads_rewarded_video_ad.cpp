@@ -1,8 +1,8 @@
 #include "game/ads/google_mobile_ads_rewarded_video_ad.h"
 
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/services/ad_sandbox.h"
 #include "game/ads/ad_initializer.h"
 #include "game/ads/ad_support.h"
 #include "game/ads/zorv_settings.h"

@@ -1,6 +1,6 @@
 #pragma once
+#include "engine/ads/sandbox_admob.h"
 #include "engine/core/registry.h"
-#include "engine/services/sandbox_admob.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "game/ads/interstitial_ad_scene.h"
 
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/engine.h"
-#include "engine/services/ad_sandbox.h"
 
 namespace game {
 

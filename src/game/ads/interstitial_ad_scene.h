@@ -1,6 +1,6 @@
 #pragma once
+#include "engine/ads/sandbox_audience_network.h"
 #include "engine/core/registry.h"
-#include "engine/services/sandbox_audience_network.h"
 #include "game/ads/ad_support.h"
 
 #include <memory>

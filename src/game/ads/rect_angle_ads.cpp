@@ -1,7 +1,7 @@
 #include "game/ads/rect_angle_ads.h"
 
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/engine.h"
-#include "engine/services/ad_sandbox.h"
 
 namespace game {
 

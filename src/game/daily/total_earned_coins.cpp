@@ -1,7 +1,7 @@
 #include "game/daily/total_earned_coins.h"
 
 #include "engine/core/engine.h"
-#include "engine/services/preferences.h"
+#include "engine/platform/preferences.h"
 #include "game/state/pref_keys.h"
 
 namespace game {

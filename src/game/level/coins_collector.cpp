@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
-#include "engine/services/preferences.h"
+#include "engine/platform/preferences.h"
 #include "game/level/hud.h"
 #include "game/level/level_hud.h"
 #include "game/state/game_contants.h"

@@ -1,9 +1,9 @@
 #pragma once
 #include "engine/core/registry.h"
-#include "engine/physics/drivable_vehicle.h"
-#include "engine/ui/driving_controls.h"
 #include "engine/ui/label.h"
 #include "engine/ui/ui_image.h"
+#include "engine/vehicle/drivable_vehicle.h"
+#include "engine/vehicle/driving_controls.h"
 #include "game/level/dialogs.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/motion/tween.h"
-#include "engine/services/app_services.h"
+#include "engine/platform/app_services.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 

@@ -1,6 +1,6 @@
 #include "game/state/game_contants.h"
 
-#include "engine/services/preferences.h"
+#include "engine/platform/preferences.h"
 #include "game/state/play_pref_names.h"
 #include "game/state/pref_keys.h"
 

@@ -1,7 +1,7 @@
 #include "game/state/loading_indicator.h"
 
 #include "engine/core/engine.h"
-#include "engine/services/app_services.h"
+#include "engine/platform/app_services.h"
 #include "game/state/scene_names.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "game/state/sound_manager.h"
 
 #include "engine/core/engine.h"
-#include "engine/physics/drivable_vehicle.h"
+#include "engine/vehicle/drivable_vehicle.h"
 
 namespace game {
 

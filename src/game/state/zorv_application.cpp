@@ -1,8 +1,8 @@
 #include "game/state/zorv_application.h"
 
 #include "engine/core/engine.h"
+#include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/preferences.h"
 #include "game/state/pref_keys.h"
 #include "game/state/scene_names.h"
 

@@ -1,5 +1,4 @@
 #pragma once
-#include "engine/audio/audio_types.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -9,7 +8,6 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/ui/ui_types.h"
 
 #include <string>
 #include <vector>
@@ -61,8 +59,6 @@ private:
 inline eng::Registry& registry() {
     static eng::Registry r = [] {
         eng::Registry reg;
-        eng::registerAudioTypes(reg);
-        eng::registerUiTypes(reg);
         eng::registerPhysicsTypes(reg);
         reg.add<TriggerLog>();
         return reg;
@@ -73,7 +69,7 @@ inline eng::Registry& registry() {
 /// An engine with a PhysicsSystem on a Bullet world (and vehicle simulation), stepped by 1/60 s
 /// frames.
 struct PhysicsScene {
-    PhysicsScene() {
+    explicit PhysicsScene(eng::Registry& types = registry()) : engine(types) {
         eng::Log::setConsoleEnabled(false);
         eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
         engine.addSystem(&physics);
@@ -101,7 +97,7 @@ struct PhysicsScene {
     eng::BulletPhysicsWorld world;
     eng::BulletVehicleSim sim{world};
     eng::PhysicsSystem physics{&world, &sim};
-    eng::Engine engine{registry()};
+    eng::Engine engine;
 };
 
 } // namespace physics_test

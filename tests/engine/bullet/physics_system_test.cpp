@@ -1,6 +1,5 @@
 #include "physics_scene.h"
 
-#include "engine/physics/drivable_vehicle.h"
 #include "engine/scene/scene_loader.h"
 
 #include <functional>
@@ -364,36 +363,6 @@ TEST(PhysicsSystemColliders, BadShapesAreRefusedWithAnError) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, ok);
     EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f) << "the box on the plane is hit first";
-}
-
-} // namespace
-
-namespace {
-
-TEST(PhysicsSystemNullWorld, ComponentsWorkWithoutPhysics) {
-    Log::setConsoleEnabled(false);
-    PhysicsSystem physics; // the null twins
-    Engine engine(physics_test::registry());
-    engine.addSystem(&physics);
-    GameObject* bus = engine.createObject("Bus");
-    auto* rb = bus->addComponent<Rigidbody>();
-    GameObject* part = engine.createObject("Part", engine.createObject("Body", bus));
-    auto* c = part->addComponent<BoxCollider>();
-    auto* v = bus->addComponent<DrivableVehicle>();
-    GameObject* wheel = engine.createObject("Wheel", bus);
-    wheel->transform().setLocalPosition({1, 0.5f, 3});
-    v->wheelObjects.emplace_back(wheel);
-    v->tuningFile.clear();
-    v->StartEngine();
-    v->setScriptedInput(1, 0, 0);
-    for (int i = 0; i < 30; ++i) {
-        engine.runFrame(1.0 / 60.0);
-    }
-    EXPECT_FALSE(rb->bodyId().isNull());
-    EXPECT_EQ(physics.world().colliderBody(c->colliderId()), rb->bodyId());
-    EXPECT_TRUE(v->engineRunning());
-    EXPECT_EQ(bus->transform().position(), glm::vec3(0.0f)) << "nothing moves";
-    EXPECT_EQ(wheel->transform().localPosition(), glm::vec3(1, 0.5f, 3)) << "wheels stay where they were put";
 }
 
 } // namespace

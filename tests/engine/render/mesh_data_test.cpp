@@ -1,4 +1,4 @@
-#include "engine/render/mesh_data.h"
+#include "engine/scene/mesh_data.h"
 
 #include <cmath>
 #include <functional>

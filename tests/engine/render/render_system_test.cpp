@@ -1,7 +1,7 @@
 #include "engine/render/directional_light_source.h"
 #include "engine/render/fog_settings.h"
 #include "engine/render/gui.h"
-#include "engine/render/render_pose_source.h"
+#include "engine/scene/render_pose_source.h"
 #include "render_test_support.h"
 
 #include <filesystem>

@@ -2,8 +2,9 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/input/input_system.h"
-#include "engine/input/sdl/sdl_app_services.h"
 #include "engine/input/sdl/sdl_input_backend.h"
+#include "engine/platform/sdl/sdl_app_services.h"
+#include "engine/platform/sdl/sdl_orientation.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -221,12 +222,10 @@ TEST(SdlInputMapping, KeysAndOrientations) {
         EXPECT_EQ(Input::keyName(SdlInputBackend::keyFor(r.sdl)), r.name) << r.name;
     }
     EXPECT_EQ(SdlInputBackend::keyFor(SDLK_PRINTSCREEN), -1);
-    EXPECT_EQ(SdlInputBackend::orientationFor(SDL_ORIENTATION_LANDSCAPE), ScreenOrientation::LandscapeLeft);
-    EXPECT_EQ(SdlInputBackend::orientationFor(SDL_ORIENTATION_LANDSCAPE_FLIPPED),
-              ScreenOrientation::LandscapeRight);
-    EXPECT_EQ(SdlInputBackend::orientationFor(SDL_ORIENTATION_PORTRAIT_FLIPPED),
-              ScreenOrientation::PortraitUpsideDown);
-    EXPECT_EQ(SdlInputBackend::orientationFor(SDL_ORIENTATION_UNKNOWN), ScreenOrientation::Unknown);
+    EXPECT_EQ(orientationFromSdl(SDL_ORIENTATION_LANDSCAPE), ScreenOrientation::LandscapeLeft);
+    EXPECT_EQ(orientationFromSdl(SDL_ORIENTATION_LANDSCAPE_FLIPPED), ScreenOrientation::LandscapeRight);
+    EXPECT_EQ(orientationFromSdl(SDL_ORIENTATION_PORTRAIT_FLIPPED), ScreenOrientation::PortraitUpsideDown);
+    EXPECT_EQ(orientationFromSdl(SDL_ORIENTATION_UNKNOWN), ScreenOrientation::Unknown);
 }
 
 TEST_F(SdlInput, AppServicesUseTheDisplayAndRefuseOddAddresses) {

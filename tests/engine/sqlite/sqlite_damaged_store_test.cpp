@@ -1,4 +1,4 @@
-#include "engine/services/sqlite/sqlite_preferences.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 
 #include "prefs_test_support.h"
 

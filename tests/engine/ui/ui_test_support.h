@@ -4,7 +4,6 @@
 #include "engine/core/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/driving_controls.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/ui_image.h"
@@ -79,7 +78,7 @@ constexpr double kFrame = 1.0 / 60.0;
 /// An engine with a UI system and helpers to build UI trees in code.
 class UiFixture : public ::testing::Test {
 protected:
-    UiFixture() {
+    explicit UiFixture(eng::Registry& registry = uiRegistry()) : engine(registry) {
         eng::Log::setConsoleEnabled(false);
         engine.addSystem(&ui);
     }
@@ -122,7 +121,7 @@ protected:
         }
     }
 
-    eng::Engine engine{uiRegistry()};
+    eng::Engine engine;
     eng::UiSystem ui{engine};
 };
 

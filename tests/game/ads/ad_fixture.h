@@ -1,9 +1,9 @@
 #pragma once
+#include "engine/ads/ad_overlay.h"
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/log.h"
+#include "engine/platform/app_services.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/ad_overlay.h"
-#include "engine/services/ad_sandbox.h"
-#include "engine/services/app_services.h"
 #include "game/ads/ad_initializer.h"
 #include "game/ads/zorv_settings.h"
 #include "game/support/game_fixture.h"

@@ -1,6 +1,6 @@
 #include "bus_test_support.h"
 
-#include "engine/physics/drivable_vehicle.h"
+#include "engine/vehicle/drivable_vehicle.h"
 #include "game/level/hud.h"
 
 using bus_test::BusFixture;

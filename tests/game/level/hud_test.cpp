@@ -1,6 +1,6 @@
-#include "engine/physics/drivable_vehicle.h"
-#include "engine/services/ad_overlay.h"
+#include "engine/ads/ad_overlay.h"
 #include "engine/ui/label.h"
+#include "engine/vehicle/drivable_vehicle.h"
 #include "game/level/level_loader.h"
 #include "game/level/timer.h"
 #include "level_fixture.h"

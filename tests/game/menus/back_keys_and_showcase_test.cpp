@@ -5,10 +5,10 @@
 #include "game/menus/vehicles_rotate_controller.h"
 
 #include "engine/motion/tween.h"
+#include "engine/platform/app_services.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/ad_overlay.h"
-#include "engine/services/ad_sandbox.h"
-#include "engine/services/app_services.h"
+#include "engine/ads/ad_overlay.h"
+#include "engine/ads/ad_sandbox.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_layout.h"
 

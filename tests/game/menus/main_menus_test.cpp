@@ -4,11 +4,12 @@
 #include "game/state/game_contants.h"
 
 #include "engine/motion/simple_animation.h"
+#include "engine/platform/app_services.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 
 #include "engine/scene/scene_manager.h"
-#include "engine/services/app_services.h"
+
 #include <cmath>
 #include <fmt/format.h>
 

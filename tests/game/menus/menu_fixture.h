@@ -1,9 +1,9 @@
 #pragma once
 #include "engine/input/input_system.h"
-#include "engine/physics/drivable_vehicle.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/ui_image.h"
+#include "engine/vehicle/drivable_vehicle.h"
 #include "game/ads/ad_initializer.h"
 #include "game/menus/main_menus.h"
 #include "game/support/game_fixture.h"

@@ -2,7 +2,7 @@
 #include "game/state/play_pref_names.h"
 #include "game/state/pref_keys.h"
 
-#include "engine/services/preferences.h"
+#include "engine/platform/preferences.h"
 
 #include <gtest/gtest.h>
 

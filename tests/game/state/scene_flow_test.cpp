@@ -4,7 +4,7 @@
 #include "game/state/zorv_application.h"
 #include "game/support/game_fixture.h"
 
-#include "engine/services/app_services.h"
+#include "engine/platform/app_services.h"
 
 using game_test::GameFixture;
 

@@ -2,7 +2,7 @@
 #include "game/support/game_fixture.h"
 
 #include "engine/audio/audio_system.h"
-#include "engine/physics/drivable_vehicle.h"
+#include "engine/vehicle/drivable_vehicle.h"
 
 using game::SoundManager;
 using game_test::GameFixture;

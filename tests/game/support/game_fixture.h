@@ -3,8 +3,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
+#include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/preferences.h"
 #include "game/game_types.h"
 #include "game/state/game_contants.h"
 

@@ -1,6 +1,7 @@
 #include "engine/input/sdl/sdl_input_backend.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/sdl/sdl_orientation.h"
 
 #include <cmath>
 
@@ -137,7 +138,7 @@ void SdlInputBackend::poll(Input& input) {
     if (m_firstPoll) {
         m_firstPoll = false;
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
-            ScreenOrientation o = orientationFor(SDL_GetDisplayOrientation(0));
+            ScreenOrientation o = orientationFromSdl(SDL_GetDisplayOrientation(0));
             if (o != ScreenOrientation::Unknown) {
                 input.setOrientation(o);
             }
@@ -175,7 +176,7 @@ void SdlInputBackend::handleEvent(const SDL_Event& e, Input& input) {
         break;
     case SDL_DISPLAYEVENT:
         if (e.display.event == SDL_DISPLAYEVENT_ORIENTATION) {
-            ScreenOrientation o = orientationFor(static_cast<SDL_DisplayOrientation>(e.display.data1));
+            ScreenOrientation o = orientationFromSdl(static_cast<SDL_DisplayOrientation>(e.display.data1));
             if (o != ScreenOrientation::Unknown) {
                 input.setOrientation(o);
             }
@@ -381,22 +382,6 @@ KeyId SdlInputBackend::keyFor(SDL_Keycode key) {
         return Input::keyId("back");
     default:
         return -1;
-    }
-}
-
-ScreenOrientation SdlInputBackend::orientationFor(SDL_DisplayOrientation o) {
-    switch (o) {
-    case SDL_ORIENTATION_PORTRAIT:
-        return ScreenOrientation::Portrait;
-    case SDL_ORIENTATION_PORTRAIT_FLIPPED:
-        return ScreenOrientation::PortraitUpsideDown;
-    // SDL's landscape has the device's right side up: turned counter-clockwise from portrait.
-    case SDL_ORIENTATION_LANDSCAPE:
-        return ScreenOrientation::LandscapeLeft;
-    case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
-        return ScreenOrientation::LandscapeRight;
-    default:
-        return ScreenOrientation::Unknown;
     }
 }
 

@@ -37,7 +37,6 @@ public:
 
     /// Engine key for an SDL key code, or -1 when the engine does not name it.
     static KeyId keyFor(SDL_Keycode key);
-    static ScreenOrientation orientationFor(SDL_DisplayOrientation orientation);
 
 private:
     void openFirstController(Input& input);

@@ -1,0 +1,97 @@
+# Helpers for the project's targets. Every library of src/ is made with busgame_module, which
+# records the folder it is built from, so the include check (scripts/check-includes) can tell each
+# file's target and compare its includes with the target's declared dependencies.
+
+# busgame_module(<target> <folder> [RECURSIVE] [EXCLUDE <regex>] [PUBLIC deps...] [PRIVATE deps...])
+# A static library of the .cpp files in src/<folder> (with RECURSIVE, its subfolders too; without,
+# subfolders are other targets: the back ends).
+function(busgame_module target folder)
+  cmake_parse_arguments(M "RECURSIVE" "EXCLUDE" "PUBLIC;PRIVATE" ${ARGN})
+  set(_dir "${CMAKE_SOURCE_DIR}/src/${folder}")
+  if(M_RECURSIVE)
+    file(GLOB_RECURSE _s CONFIGURE_DEPENDS "${_dir}/*.cpp")
+  else()
+    file(GLOB _s CONFIGURE_DEPENDS "${_dir}/*.cpp")
+  endif()
+  if(M_EXCLUDE)
+    list(FILTER _s EXCLUDE REGEX "${M_EXCLUDE}")
+  endif()
+  add_library(${target} STATIC ${_s})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${M_PUBLIC} PRIVATE ${M_PRIVATE})
+  busgame_checked(${target} "src/${folder}" ${M_RECURSIVE})
+endfunction()
+
+# busgame_checked(<target> <folder> [recursive]): the include check covers the files of <folder>
+# (relative to the source root) as files of <target>.
+function(busgame_checked target folder)
+  set(_recursive 0)
+  if(ARGN)
+    set(_recursive 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY BUSGAME_CHECKED "${target}|${folder}|${_recursive}")
+endfunction()
+
+# busgame_guard_headers(<library> <regex>...): headers (as written in #include <...>) that only a
+# target linking <library> directly may include.
+function(busgame_guard_headers library)
+  foreach(r ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY BUSGAME_GUARDS "${library}|${r}")
+  endforeach()
+endfunction()
+
+# Writes what the include check needs: every checked target with its folder, its direct
+# dependencies and those it passes on, and the guarded third-party headers.
+function(busgame_write_module_map path)
+  get_property(_checked GLOBAL PROPERTY BUSGAME_CHECKED)
+  get_property(_guards GLOBAL PROPERTY BUSGAME_GUARDS)
+  set(_out "{\"targets\": [")
+  set(_sep "")
+  set(_known)
+  foreach(entry ${_checked})
+    string(REPLACE "|" ";" _e "${entry}")
+    list(GET _e 0 _t)
+    list(APPEND _known ${_t})
+  endforeach()
+  # Libraries linked by checked targets that are not checked themselves (GTest, imported packages).
+  foreach(entry ${_checked})
+    string(REPLACE "|" ";" _e "${entry}")
+    list(GET _e 0 _t)
+    list(GET _e 1 _folder)
+    list(GET _e 2 _rec)
+    get_target_property(_links ${_t} LINK_LIBRARIES)
+    get_target_property(_iface ${_t} INTERFACE_LINK_LIBRARIES)
+    foreach(v _links _iface)
+      if(NOT ${v})
+        set(${v})
+      endif()
+      set(_json "")
+      set(_s2 "")
+      foreach(l ${${v}})
+        if(l MATCHES "^\\$<LINK_ONLY:")
+          continue() # linked, but its headers are not passed on
+        endif()
+        string(APPEND _json "${_s2}\"${l}\"")
+        set(_s2 ", ")
+      endforeach()
+      set(${v}_json "[${_json}]")
+    endforeach()
+    string(APPEND _out "${_sep}\n  {\"name\": \"${_t}\", \"folder\": \"${_folder}\", \"recursive\": ${_rec}, "
+                       "\"links\": ${_links_json}, \"passes_on\": ${_iface_json}}")
+    set(_sep ",")
+  endforeach()
+  string(APPEND _out "\n], \"guards\": [")
+  set(_sep "")
+  foreach(g ${_guards})
+    string(REPLACE "|" ";" _g "${g}")
+    list(GET _g 0 _lib)
+    list(GET _g 1 _re)
+    string(REPLACE "\\" "\\\\" _re "${_re}")
+    string(APPEND _out "${_sep}\n  {\"library\": \"${_lib}\", \"pattern\": \"${_re}\"}")
+    set(_sep ",")
+  endforeach()
+  string(APPEND _out "\n]}\n")
+  file(WRITE "${path}.tmp" "${_out}")
+  file(COPY_FILE "${path}.tmp" "${path}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${path}.tmp")
+endfunction()
