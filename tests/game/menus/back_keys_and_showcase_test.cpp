@@ -4,11 +4,11 @@
 #include "game/menus/orbit_camera.h"
 #include "game/menus/vehicles_rotate_controller.h"
 
+#include "engine/ads/ad_overlay.h"
+#include "engine/ads/ad_sandbox.h"
 #include "engine/motion/tween.h"
 #include "engine/platform/app_services.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ads/ad_overlay.h"
-#include "engine/ads/ad_sandbox.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_layout.h"
 
