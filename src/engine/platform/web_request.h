@@ -70,8 +70,9 @@ struct WebRequestOptions {
     int maxRedirects = 3;
     /// Bodies above this many bytes fail with TooLarge; 0 discards the body.
     size_t maxBodyBytes = 1 << 20;
-    /// A PEM file of certificates trusted in addition to the system's (tests); empty for none.
-    std::string extraCaFile;
+    /// A PEM file holding the only certificates trusted (tests); empty: the system's. Certificates
+    /// are verified either way.
+    std::string caFile;
     /// Refuses every host but loopback addresses (test runs must never reach the internet).
     bool loopbackOnly = false;
 };
