@@ -24,6 +24,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
         ->check(CLI::Range(0, 9));
     cli.add_option("--bus", o.autoplayBus, "Bus for --autoplay (0-3)")->check(CLI::Range(0, 3));
     cli.add_flag("--validate", o.validateOnly, "Check every scene and template file, then exit");
+    cli.add_flag("--offline", o.offline, "Send no web requests (the server time stays unknown)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -19,6 +19,8 @@ struct Options {
     std::optional<int> autoplayLevel;
     int autoplayBus = 0;
     bool validateOnly = false;
+    /// No web requests leave the program (the null web transport).
+    bool offline = false;
 };
 
 /// Parses the command line. Returns nullopt when the program should exit with *exitCode (help,

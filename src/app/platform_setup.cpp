@@ -9,6 +9,8 @@
 #include "engine/navigation/null_nav_system.h"
 #include "engine/physics/physics_system.h"
 #include "engine/platform/app_services.h"
+#include "engine/platform/null_web_transport.h"
+#include "engine/platform/web_requests.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
 
@@ -28,10 +30,16 @@
 #if BUSGAME_HAS_ENGINE_OPENAL
 #include "engine/audio/openal/openal_audio_device.h"
 #endif
+#if BUSGAME_HAS_ENGINE_CURL
+#include "engine/platform/curl/curl_web_transport.h"
+#endif
 #if BUSGAME_HAS_ENGINE_BULLET
 #include "engine/physics/bullet/bullet_physics_world.h"
 #include "engine/physics/bullet/bullet_vehicle_sim.h"
 #endif
+
+#include <cstdlib>
+#include <string>
 
 namespace app {
 
@@ -59,6 +67,29 @@ std::unique_ptr<eng::PhysicsSystem> makePhysics() {
     eng::logWarning("This build has no physics: bodies stay where they are");
     return std::make_unique<eng::PhysicsSystem>();
 #endif
+}
+
+/// The web-request service: libcurl unless the run is offline, with the edition's limits. With
+/// BUSGAME_LOOPBACK_ONLY set (the test suite sets it), requests may reach loopback addresses only.
+std::unique_ptr<eng::WebRequests> makeWeb(const eng::Engine& engine, bool offline) {
+    eng::WebRequestOptions options =
+        eng::WebRequests::optionsFromConfig(engine.config().value("web", eng::Json()));
+    const char* loopback = std::getenv("BUSGAME_LOOPBACK_ONLY");
+    options.loopbackOnly = loopback && *loopback && std::string(loopback) != "0";
+    std::unique_ptr<eng::WebTransport> transport;
+#if BUSGAME_HAS_ENGINE_CURL
+    if (!offline) {
+        transport = std::make_unique<eng::CurlWebTransport>();
+    }
+#else
+    if (!offline) {
+        eng::logWarning("This build has no web client: running offline");
+    }
+#endif
+    if (!transport) {
+        transport = std::make_unique<eng::NullWebTransport>();
+    }
+    return std::make_unique<eng::WebRequests>(std::move(transport), options);
 }
 
 std::unique_ptr<eng::NavSystem> makeNavigation() {
@@ -93,7 +124,8 @@ bool PlatformSetup::openWindow(bool hidden) {
 #endif
 }
 
-PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode) : m_engine(engine), m_mode(mode) {
+PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode, bool offline)
+    : m_engine(engine), m_mode(mode) {
     if (m_mode != RunMode::Headless && !openWindow(m_mode == RunMode::Offscreen)) {
         eng::logWarning("No window could be opened: running headless");
         m_mode = RunMode::Headless;
@@ -127,6 +159,9 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode) : m_engine(engin
     }
 #endif
     engine.addSystem(m_input.get());
+    // Web answers are handed to the game at the start of a frame, before any component runs.
+    m_web = makeWeb(engine, offline);
+    engine.addSystem(m_web.get());
     m_ui = std::make_unique<eng::UiSystem>(engine);
     engine.addSystem(m_ui.get());
     m_navBackend = makeNavigation();
@@ -155,7 +190,10 @@ PlatformSetup::~PlatformSetup() {
     m_engine.removeSystem(m_audio.get());
     m_engine.removeSystem(m_nav.get());
     m_engine.removeSystem(m_ui.get());
+    m_engine.removeSystem(m_web.get());
     m_engine.removeSystem(m_input.get());
+    // Cancels what is still running and joins the web worker.
+    m_web.reset();
     m_render.reset();
     m_physics.reset();
     m_renderer.reset();

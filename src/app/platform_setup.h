@@ -15,6 +15,7 @@ class RenderSystem;
 class PhysicsSystem;
 class GlWindow;
 class GlRenderer;
+class WebRequests;
 } // namespace eng
 
 namespace app {
@@ -32,7 +33,8 @@ enum class RunMode {
 class PlatformSetup {
 public:
     /// Asks for `mode`; a window that cannot be opened falls back to headless, with a log line.
-    PlatformSetup(eng::Engine& engine, RunMode mode);
+    /// `offline` gives the web-request service its null twin instead of libcurl.
+    PlatformSetup(eng::Engine& engine, RunMode mode, bool offline = false);
     ~PlatformSetup();
 
     RunMode mode() const { return m_mode; }
@@ -41,6 +43,7 @@ public:
     eng::RenderSystem& render() { return *m_render; }
     eng::AppServices& appServices() { return *m_appServices; }
     eng::AudioDevice& audioDevice() { return *m_audioDevice; }
+    eng::WebRequests& web() { return *m_web; }
 
 private:
     bool openWindow(bool hidden);
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<eng::NavigationSystem> m_nav;
     std::unique_ptr<eng::AudioDevice> m_audioDevice;
     std::unique_ptr<eng::AudioSystem> m_audio;
+    std::unique_ptr<eng::WebRequests> m_web;
 };
 
 } // namespace app

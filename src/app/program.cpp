@@ -138,7 +138,7 @@ bool Program::setUp() {
     m_engine->setConfig(loadConfig(m_options.configFile));
     m_prefs = openPreferences(m_dataDir);
     m_engine->setPrefs(m_prefs.get());
-    m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode());
+    m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode(), m_options.offline);
     if (m_platform->mode() == RunMode::Windowed) {
         m_overlay = std::make_unique<DeveloperOverlay>(*m_engine);
         m_platform->render().setImGuiCallback([this] { m_overlay->draw(); });
