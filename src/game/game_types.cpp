@@ -13,6 +13,7 @@
 #include "game/bus/passenger_arrival.h"
 #include "game/bus/playercontroller.h"
 #include "game/bus/vehicle_controller.h"
+#include "game/daily/time_manager.h"
 #include "game/daily/total_earned_coins.h"
 #include "game/level/check_point_controller.h"
 #include "game/level/coins_collector.h"
@@ -57,6 +58,8 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<LoadingIndicator>();
     registry.addStatic("ZorvApplication", "LoadLevel", &ZorvApplication::LoadLevel);
     registry.addStatic("LoadingIndicator", "StartLoadingIndicator", &LoadingIndicator::StartLoadingIndicator);
+    // Server time and the daily components.
+    registry.add<TimeManager>();
     // Earned coins and advertising.
     registry.add<TotalEarnedCoins>();
     registry.addStatic("TotalEarnedCoins", "CoinsRewardedAfterAd", &TotalEarnedCoins::CoinsRewardedAfterAd);
