@@ -13,6 +13,10 @@
 #include "game/bus/passenger_arrival.h"
 #include "game/bus/playercontroller.h"
 #include "game/bus/vehicle_controller.h"
+#include "game/daily/daily_event_bonus.h"
+#include "game/daily/daily_event_timer.h"
+#include "game/daily/daily_reward.h"
+#include "game/daily/daily_reward_payout.h"
 #include "game/daily/time_manager.h"
 #include "game/daily/total_earned_coins.h"
 #include "game/level/check_point_controller.h"
@@ -60,6 +64,10 @@ void registerGameTypes(eng::Registry& registry) {
     registry.addStatic("LoadingIndicator", "StartLoadingIndicator", &LoadingIndicator::StartLoadingIndicator);
     // Server time and the daily components.
     registry.add<TimeManager>();
+    registry.add<DailyReward>();
+    registry.add<DailyRewardPayout>();
+    registry.add<DailyEventTimer>();
+    registry.add<DailyEventBonus>();
     // Earned coins and advertising.
     registry.add<TotalEarnedCoins>();
     registry.addStatic("TotalEarnedCoins", "CoinsRewardedAfterAd", &TotalEarnedCoins::CoinsRewardedAfterAd);

@@ -49,10 +49,11 @@ std::optional<TimeSpan> TimeSpan::parseTimeOfDay(std::string_view text) {
 }
 
 std::string TimeSpan::countdownText() const {
-    if (milliseconds < 0) {
+    if (milliseconds <= 0) {
         return "00:00:00";
     }
-    return fmt::format("{:02}:{:02}:{:02}", hours(), minutes(), seconds());
+    const TimeSpan whole{(milliseconds + 999) / 1000 * 1000};
+    return fmt::format("{:02}:{:02}:{:02}", whole.hours(), whole.minutes(), whole.seconds());
 }
 
 std::string TimeSpan::text() const {

@@ -25,7 +25,9 @@ struct TimeSpan {
     int hours() const { return static_cast<int>(milliseconds / 3'600'000 % 24); }
     int minutes() const { return static_cast<int>(milliseconds / 60'000 % 60); }
     int seconds() const { return static_cast<int>(milliseconds / 1000 % 60); }
-    /// "HH:mm:ss" of the components, each at least two digits; a negative span shows 00:00:00.
+    /// "HH:mm:ss" of the components, each at least two digits, of the span rounded up to whole
+    /// seconds (a countdown shows 00:30:00 until the first second has passed, and 00:00:00 only when it
+    /// has run out); a negative span shows 00:00:00.
     std::string countdownText() const;
     /// "HH:mm:ss", or "-HH:mm:ss", with ".mmm" when there are milliseconds (the console's view).
     std::string text() const;

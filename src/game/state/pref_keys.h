@@ -11,6 +11,8 @@ inline constexpr const char* kTotalEarnedCoins = "TotalEarnedCoins";
 inline constexpr const char* kSceneToLoadName = "ZorvSceneToLoadName";
 inline constexpr const char* kDailyTimer = "_timer";
 inline constexpr const char* kDailyDate = "_date";
+/// Server date number of the last collected daily-event bonus (the menu's evening bonus).
+inline constexpr const char* kDailyEventBonusDate = "DailyEventBonusDate";
 inline constexpr const char* kAdsGameStart = "AdsGameStartEvenOdd";
 inline constexpr const char* kAdsGamePause = "AdsGamePauseEvenOdd";
 inline constexpr const char* kAdsGameComplete = "AdsGameCompleteEvenOdd";

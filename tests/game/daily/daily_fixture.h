@@ -4,6 +4,8 @@
 #include "game/daily/time_manager.h"
 #include "game/support/game_fixture.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -36,6 +38,19 @@ private:
     std::optional<std::string> m_old;
 };
 
+/// The HTTP date of a moment in universal time ("Thu, 18 Dec 2025 09:15:19 GMT").
+inline std::string httpDate(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+    using namespace std::chrono;
+    static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const sys_days day = year(y) / month(mo) / std::chrono::day(d);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT", kDays[weekday(day).c_encoding()],
+                  d, kMonths[mo - 1], y, h, mi, s);
+    return text;
+}
+
 inline eng::WebResponse dateAnswer(const std::string& date) {
     eng::WebResponse r;
     r.completed = true;
@@ -64,6 +79,16 @@ protected:
     void TearDown() override {
         GameFixture::TearDown();
         web.reset();
+    }
+    /// What the time source says from now on (the device is in UTC, so it is also the local time).
+    void setServerTime(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+        serverDate = httpDate(y, mo, d, h, mi, s);
+    }
+    /// Runs `seconds` of frames of `step` seconds each.
+    void runSeconds(double seconds, double step = kFrame) {
+        for (double t = 0; t < seconds - 1e-9; t += step) {
+            engine->runFrame(step);
+        }
     }
     /// A kept TimeManager made in code, started (its first fetch answered).
     game::TimeManager* makeTimeManager() {
