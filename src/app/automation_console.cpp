@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace app {
 
@@ -95,8 +96,44 @@ void AutomationConsole::fail(const std::string& text, int lineNumber) {
     m_done = true;
 }
 
+void AutomationConsole::holdWhile(std::function<bool()> pending, double realSeconds,
+                                  std::string timeoutError) {
+    m_holdPending = std::move(pending);
+    m_holdDeadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(realSeconds));
+    m_holdError = std::move(timeoutError);
+}
+
+bool AutomationConsole::holding(std::string* error) {
+    if (!m_holdPending) {
+        return false;
+    }
+    if (!m_holdPending()) {
+        m_holdPending = nullptr;
+        return false;
+    }
+    if (std::chrono::steady_clock::now() >= m_holdDeadline) {
+        m_holdPending = nullptr;
+        *error = m_holdError;
+        return false;
+    }
+    // A headless frame takes microseconds; a short sleep keeps game time from racing far ahead of
+    // the wall clock the awaited answer runs on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
 bool AutomationConsole::beforeFrame() {
     if (m_done) {
+        return false;
+    }
+    std::string holdError;
+    if (holding(&holdError)) {
+        return true;
+    }
+    if (!holdError.empty()) {
+        fail(holdError, static_cast<int>(m_next));
         return false;
     }
     if (m_framesLeft > 0) {
@@ -123,7 +160,7 @@ bool AutomationConsole::beforeFrame() {
             --m_framesLeft;
             return true;
         }
-        if (m_waitUntilUnscaled >= 0) {
+        if (m_waitUntilUnscaled >= 0 || m_holdPending) {
             return true;
         }
     }

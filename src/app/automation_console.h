@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,10 @@ public:
     bool load(const std::string& path);
     void loadText(const std::string& text);
     void addCommand(const std::string& name, Extension handler) { m_extensions[name] = std::move(handler); }
+    /// For commands that wait on something outside the frame clock (a web answer): the script pauses
+    /// and frames go on while `pending()` holds, for at most `realSeconds` of wall-clock time; then
+    /// the script continues, or fails with `timeoutError` when it still holds.
+    void holdWhile(std::function<bool()> pending, double realSeconds, std::string timeoutError);
 
     /// Runs commands up to the next wait. False once the script has ended (or failed, or quit).
     bool beforeFrame();
@@ -42,6 +47,8 @@ private:
     std::string commandCall(const std::vector<std::string>& args);
     std::string commandGet(const std::vector<std::string>& args);
     void fail(const std::string& text, int lineNumber);
+    /// True while a hold keeps the script paused; sets `error` when it ran out.
+    bool holding(std::string* error);
 
     eng::Engine& m_engine;
     double m_fps;
@@ -50,6 +57,9 @@ private:
     size_t m_next = 0;
     long m_framesLeft = 0;
     double m_waitUntilUnscaled = -1;
+    std::function<bool()> m_holdPending;
+    std::chrono::steady_clock::time_point m_holdDeadline;
+    std::string m_holdError;
     bool m_done = false;
     bool m_failed = false;
     std::map<std::string, Extension> m_extensions;

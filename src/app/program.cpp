@@ -8,6 +8,7 @@
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
+#include "app/web_console_command.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
@@ -193,6 +194,7 @@ bool Program::setUp() {
 void Program::addConsoleCommands(AutomationConsole& console) {
     addDriveConsoleCommand(console, *m_engine);
     addAdConsoleCommands(console, *m_engine);
+    addWebConsoleCommand(console, *m_engine);
     console.addCommand("press", [this](const std::vector<std::string>& args) -> std::string {
         if (args.size() != 1) {
             return "usage: press OBJECT/PATH";

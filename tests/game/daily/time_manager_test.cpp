@@ -149,7 +149,8 @@ TEST_F(TimeManagerTest, TheFirstInstanceSurvivesSceneLoadsAndLaterCopiesRemoveTh
     engine->forEachObject(
         [&](eng::GameObject& o) { managers += o.getComponent<game::TimeManager>() ? 1 : 0; });
     EXPECT_EQ(managers, 1) << "the menu's copy destroyed its object";
-    EXPECT_EQ(null->requestCount(), 1) << "the copy never fetched";
+    EXPECT_EQ(null->requestCount(), 2)
+        << "the start-up fetch and the menu's daily event; the copy fetched nothing";
 }
 
 TEST_F(TimeManagerTest, EachEngineHasItsOwnInstance) {
