@@ -1,77 +1,8 @@
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <string>
-#include <sys/wait.h>
-#include <vector>
-
-namespace fs = std::filesystem;
-using nlohmann::json;
+#include "app/program_runner.h"
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::vector<json> lines;
-    std::string raw;
-};
-
-/// Runs build/busgame headless with a script, in a fresh data folder, and collects its JSON lines.
-class Program : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("busgame-app-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    RunResult run(const std::string& script, const std::string& extraArgs = "") {
-        fs::path scriptPath = dir / "script.txt";
-        std::ofstream(scriptPath) << script;
-        std::string cmd = std::string(BUSGAME_BINARY) + " --headless --data-dir " + (dir / "data").string() +
-                          " --script " + scriptPath.string() + " " + extraArgs + " 2>/dev/null";
-        RunResult r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) {
-            return r;
-        }
-        std::array<char, 4096> buf;
-        while (fgets(buf.data(), buf.size(), p)) {
-            r.raw += buf.data();
-        }
-        int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        size_t start = 0;
-        while (start < r.raw.size()) {
-            size_t end = r.raw.find('\n', start);
-            std::string line = r.raw.substr(start, end - start);
-            json j = json::parse(line, nullptr, false);
-            EXPECT_FALSE(j.is_discarded()) << "every printed line is JSON: " << line;
-            EXPECT_TRUE(j.is_object() && j.contains("type")) << line;
-            r.lines.push_back(j);
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-        return r;
-    }
-    static std::vector<json> ofType(const RunResult& r, const std::string& type) {
-        std::vector<json> out;
-        for (const json& j : r.lines) {
-            if (j["type"] == type) {
-                out.push_back(j);
-            }
-        }
-        return out;
-    }
-    fs::path dir;
-};
+using namespace program_test;
 
 TEST_F(Program, ReachesTheMainMenuTwoSecondsAfterStart) {
     RunResult r = run("wait 2\nscene\n");
