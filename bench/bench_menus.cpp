@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/engine_types.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
@@ -29,6 +30,7 @@ eng::Registry& menuRegistry() {
 
 struct Menu {
     eng::MemoryPreferences prefs;
+    eng::AppServices app;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<eng::SceneManager> scenes;
     std::unique_ptr<eng::UiSystem> ui;
@@ -38,6 +40,7 @@ struct Menu {
         eng::Assets::setDirectories(BUSGAME_ASSETS_DIR, BUSGAME_GENERATED_DIR);
         engine = std::make_unique<eng::Engine>(menuRegistry(), 7);
         engine->setPrefs(&prefs);
+        engine->setApp(&app);
         scenes = std::make_unique<eng::SceneManager>(*engine);
         scenes->loadBuildTable(nullptr);
         ui = std::make_unique<eng::UiSystem>(*engine);

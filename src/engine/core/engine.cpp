@@ -2,10 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/platform/app_services.h"
-#include "engine/platform/preferences.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace eng {
 
@@ -45,10 +44,6 @@ struct Engine::RoutineRecord {
 Engine* Engine::s_current = nullptr;
 
 Engine::Engine(Registry& registry, uint64_t seed) : m_registry(registry), m_random(seed) {
-    m_ownPrefs = std::make_unique<MemoryPreferences>();
-    m_ownApp = std::make_unique<AppServices>();
-    m_prefs = m_ownPrefs.get();
-    m_app = m_ownApp.get();
     s_current = this;
 }
 
@@ -69,11 +64,18 @@ Engine::~Engine() {
     }
 }
 
-void Engine::setPrefs(Preferences* prefs) {
-    m_prefs = prefs ? prefs : m_ownPrefs.get();
+Preferences& Engine::prefs() const {
+    if (!m_prefs) {
+        throw std::logic_error("Engine: no preferences store was set up (Engine::setPrefs at start-up)");
+    }
+    return *m_prefs;
 }
-void Engine::setApp(AppServices* app) {
-    m_app = app ? app : m_ownApp.get();
+
+AppServices& Engine::app() const {
+    if (!m_app) {
+        throw std::logic_error("Engine: no application services were set up (Engine::setApp at start-up)");
+    }
+    return *m_app;
 }
 
 namespace {

@@ -39,11 +39,13 @@ public:
     Random& random() { return m_random; }
     HandleTable& handles() { return m_handles; }
 
-    // --- services (the engine makes in-memory defaults; the program replaces them) ---
-    Preferences& prefs() const { return *m_prefs; }
-    void setPrefs(Preferences* prefs);
-    AppServices& app() const { return *m_app; }
-    void setApp(AppServices* app);
+    // --- platform parts (not owned; the program or a test sets them up before the first frame) ---
+    /// The preferences store; a logic error when none was set up.
+    Preferences& prefs() const;
+    void setPrefs(Preferences* prefs) { m_prefs = prefs; }
+    /// The application services; a logic error when none were set up.
+    AppServices& app() const;
+    void setApp(AppServices* app) { m_app = app; }
     SceneManager& scenes() const { return *m_scenes; }
     /// Settings of this edition of the program (store addresses, time source, ad sandbox settings).
     const Json& config() const { return m_config; }
@@ -55,6 +57,15 @@ public:
     void setScenes(SceneManager* scenes) { m_scenes = scenes; }
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
+    /// Calls `f` with every system that is a T, in the order they were added.
+    template <typename T, typename F>
+    void forEachSystem(F&& f) const {
+        for (EngineSystem* s : m_systems) {
+            if (auto* t = dynamic_cast<T*>(s)) {
+                f(*t);
+            }
+        }
+    }
     template <typename T>
     T* findSystem() const {
         for (EngineSystem* s : m_systems) {
@@ -162,8 +173,6 @@ private:
     Time m_time;
     Random m_random;
     HandleTable m_handles;
-    std::unique_ptr<Preferences> m_ownPrefs;
-    std::unique_ptr<AppServices> m_ownApp;
     Preferences* m_prefs = nullptr;
     AppServices* m_app = nullptr;
     SceneManager* m_scenes = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "game/game_types.h"
@@ -23,7 +24,8 @@ inline eng::Registry& gameRegistry() {
     return r;
 }
 
-/// An engine on the game's real scenes, with in-memory preferences and a fresh process state.
+/// An engine on the game's real scenes, with in-memory preferences, recording app services and a fresh
+/// process state.
 class GameFixture : public ::testing::Test {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
@@ -33,6 +35,7 @@ protected:
         eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
         engine = std::make_unique<eng::Engine>(gameRegistry(), 7);
         engine->setPrefs(&prefs);
+        engine->setApp(&app);
         scenes = std::make_unique<eng::SceneManager>(*engine);
         scenes->addLoadedListener([this](const eng::SceneEntry& e) { loaded.push_back(e.name); });
         eng::LoadError err;
@@ -59,6 +62,7 @@ protected:
     }
 
     eng::MemoryPreferences prefs;
+    eng::AppServices app;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<eng::SceneManager> scenes;
     std::vector<std::string> loaded;
