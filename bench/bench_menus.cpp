@@ -1,6 +1,7 @@
 // Main menu timings: opening the menu scene from its file (parse, build, first frame with the saved
 // progress restored) and one frame of the open bus panel with its turntable turning and its canvas laid
 // out for drawing.
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -32,6 +33,7 @@ struct Menu {
     eng::MemoryPreferences prefs;
     eng::AppServices app;
     std::unique_ptr<eng::Engine> engine;
+    std::shared_ptr<eng::AdSandbox> ads; // before the engine goes
     std::unique_ptr<eng::SceneManager> scenes;
     std::unique_ptr<eng::UiSystem> ui;
 
@@ -41,6 +43,7 @@ struct Menu {
         engine = std::make_unique<eng::Engine>(menuRegistry(), 7);
         engine->setPrefs(&prefs);
         engine->setApp(&app);
+        ads = eng::AdSandbox::install(*engine, eng::AdSandbox::configuredSettings(*engine));
         scenes = std::make_unique<eng::SceneManager>(*engine);
         scenes->loadBuildTable(nullptr);
         ui = std::make_unique<eng::UiSystem>(*engine);
@@ -49,6 +52,7 @@ struct Menu {
     ~Menu() {
         engine->removeSystem(ui.get());
         engine->unloadSceneObjects();
+        ads.reset();
     }
 };
 

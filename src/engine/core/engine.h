@@ -55,11 +55,22 @@ public:
     double configNumber(const std::string& path, double fallback) const;
     bool configBool(const std::string& path, bool fallback) const;
     void setScenes(SceneManager* scenes) { m_scenes = scenes; }
+
+    // --- systems: the platform parts plugged into the frame (not owned) ---
+    /// Adds a system; it runs after those added before it. Systems are set up at start-up: adding
+    /// or removing one during a frame, while the engine walks its systems (a scene change, a visit
+    /// of forEachSystem) or once the table is frozen is a logic error, and the table stays as it was.
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
+    /// Freezes the system table: the program calls it once start-up has wired every part.
+    void freezeSystems() { m_systemsFrozen = true; }
+    /// Thaws it for an orderly teardown, when the parts go away one by one.
+    void releaseSystems() { m_systemsFrozen = false; }
+    bool systemsFrozen() const { return m_systemsFrozen; }
     /// Calls `f` with every system that is a T, in the order they were added.
     template <typename T, typename F>
     void forEachSystem(F&& f) const {
+        const WalkGuard walk(m_systemWalks);
         for (EngineSystem* s : m_systems) {
             if (auto* t = dynamic_cast<T*>(s)) {
                 f(*t);
@@ -86,7 +97,9 @@ public:
     /// Destroys at the end of the frame (with its children).
     void destroy(GameObject* object);
     void destroy(Component* component);
-    /// Destroys at once, running the disable and destroy hooks (scene unload, failed loads).
+    /// Destroys at once, running the disable and destroy hooks (scene unload, failed loads). While a
+    /// frame runs its phases (or the engine runs a list of hooks) nothing is freed under the lists
+    /// being walked: then it is destroy(), at the end of the frame.
     void destroyImmediate(GameObject* object);
     /// Keeps the object's root alive across scene loads.
     void markPersistent(GameObject* object);
@@ -146,6 +159,29 @@ public:
 
 private:
     struct RoutineRecord;
+    /// Counts a walk over a list for as long as it lasts.
+    struct WalkGuard {
+        explicit WalkGuard(int& walks) : m_walks(&walks) { ++*m_walks; }
+        ~WalkGuard() { end(); }
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+        /// The walk is over (before the guard goes out of scope).
+        void end() {
+            if (m_walks) {
+                --*m_walks;
+                m_walks = nullptr;
+            }
+        }
+        int* m_walks;
+    };
+    template <typename F>
+    void walkSystems(F&& call) {
+        const WalkGuard walk(m_systemWalks);
+        for (EngineSystem* s : m_systems) {
+            call(*s);
+        }
+    }
+    void checkSystemsChangeable(const char* what) const;
     enum ListId { kListUpdate, kListLate, kListPhysics, kListGui, kListPause, kListFocus, kListCount };
 
     template <typename F>
@@ -177,6 +213,9 @@ private:
     AppServices* m_app = nullptr;
     SceneManager* m_scenes = nullptr;
     std::vector<EngineSystem*> m_systems;
+    mutable int m_systemWalks = 0; // walks over m_systems in progress
+    int m_listWalks = 0;           // frame phases and hook lists in progress
+    bool m_systemsFrozen = false;
     Json m_config = Json::object();
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
