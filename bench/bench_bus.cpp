@@ -8,6 +8,7 @@
 #include "engine/physics/bullet/bullet_vehicle_sim.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "game/bus/parking_controller.h"
@@ -37,6 +38,7 @@ struct StopScene {
         game::GameContants::resetToProcessStart();
         eng::Assets::setDirectories(BUSGAME_ASSETS_DIR, BUSGAME_GENERATED_DIR);
         engine.setPrefs(&prefs);
+        engine.setApp(&app);
         engine.addSystem(&physics);
         eng::LoadError err;
         scenes.loadBuildTable(&err);
@@ -53,6 +55,7 @@ struct StopScene {
     ~StopScene() { engine.unloadSceneObjects(); }
 
     eng::MemoryPreferences prefs;
+    eng::AppServices app;
     eng::BulletPhysicsWorld world;
     eng::BulletVehicleSim sim{world};
     eng::PhysicsSystem physics{&world, &sim};

@@ -1,10 +1,12 @@
 // Main menu timings: opening the menu scene from its file (parse, build, first frame with the saved
 // progress restored) and one frame of the open bus panel with its turntable turning and its canvas laid
 // out for drawing.
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/engine_types.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
@@ -29,7 +31,9 @@ eng::Registry& menuRegistry() {
 
 struct Menu {
     eng::MemoryPreferences prefs;
+    eng::AppServices app;
     std::unique_ptr<eng::Engine> engine;
+    std::shared_ptr<eng::AdSandbox> ads; // before the engine goes
     std::unique_ptr<eng::SceneManager> scenes;
     std::unique_ptr<eng::UiSystem> ui;
 
@@ -38,6 +42,8 @@ struct Menu {
         eng::Assets::setDirectories(BUSGAME_ASSETS_DIR, BUSGAME_GENERATED_DIR);
         engine = std::make_unique<eng::Engine>(menuRegistry(), 7);
         engine->setPrefs(&prefs);
+        engine->setApp(&app);
+        ads = eng::AdSandbox::install(*engine, eng::AdSandbox::configuredSettings(*engine));
         scenes = std::make_unique<eng::SceneManager>(*engine);
         scenes->loadBuildTable(nullptr);
         ui = std::make_unique<eng::UiSystem>(*engine);
@@ -46,6 +52,7 @@ struct Menu {
     ~Menu() {
         engine->removeSystem(ui.get());
         engine->unloadSceneObjects();
+        ads.reset();
     }
 };
 

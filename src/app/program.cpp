@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/platform_setup.h"
 #include "app/web_console_command.h"
+#include "engine/ads/ad_sandbox.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<eng::Preferences> m_prefs;
     std::unique_ptr<eng::SceneManager> m_scenes;
     std::unique_ptr<PlatformSetup> m_platform;
+    std::shared_ptr<eng::AdSandbox> m_ads;
     std::unique_ptr<DeveloperOverlay> m_overlay;
     std::unique_ptr<AutomationConsole> m_console;
     std::unique_ptr<Autopilot> m_autopilot;
@@ -147,7 +149,9 @@ bool Program::setUp() {
     eng::AppServices& services = m_platform->appServices();
     services.setPlatformFlags(m_engine->configBool("platform/android", false), false);
     m_engine->setApp(&services);
+    m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
+    m_engine->freezeSystems(); // every platform part is in place: the frame's table is fixed now
     m_scenes->onLoadError = [this](const eng::LoadError&) { m_engine->requestQuit(2); };
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
         eng::logInfo("Scene {} loaded", e.name);
@@ -288,7 +292,9 @@ void Program::tearDown() {
     m_autopilot.reset();
     if (m_engine) {
         m_engine->unloadSceneObjects();
+        m_engine->releaseSystems(); // the parts now leave one by one
     }
+    m_ads.reset();
     m_scenes.reset();
     m_platform.reset();
     m_engine.reset();

@@ -46,18 +46,6 @@ std::string countdownText(const FullScreenAd& ad, double secondsLeft) {
 
 } // namespace
 
-void AdOverlay::setSandbox(std::shared_ptr<AdSandbox> sandbox) {
-    if (m_sandbox) {
-        engine().removeSystem(m_sandbox.get());
-        m_sandbox->setOverlay(nullptr);
-    }
-    m_sandbox = std::move(sandbox);
-    if (m_sandbox) {
-        m_sandbox->setOverlay(this);
-        engine().addSystem(m_sandbox.get());
-    }
-}
-
 GameObject* AdOverlay::makeButton(GameObject& parent, const std::string& name, const std::string& text,
                                   glm::vec2 anchor, glm::vec2 offset, std::function<void()> onClick) {
     GameObject* o = engine().createObject(name, &parent);
@@ -272,7 +260,10 @@ void AdOverlay::onDestroyed() {
         engine().time().setGameTimeHeld(false);
     }
     m_full = Full{};
-    setSandbox(nullptr);
+    if (m_sandbox) {
+        m_sandbox->setOverlay(nullptr); // the sandbox goes on without showing ads
+        m_sandbox = nullptr;
+    }
 }
 
 void AdOverlay::describe(TypeBuilder<AdOverlay>& t) {

@@ -67,8 +67,9 @@ public:
     /// What is on screen, as JSON: {"fullScreen": {...} or null, "boxes": [...]}.
     Json State() const;
 
-    void setSandbox(std::shared_ptr<AdSandbox> sandbox);
-    AdSandbox* sandbox() const { return m_sandbox.get(); }
+    /// The sandbox whose ads this overlay shows (set by the sandbox; null once it is gone).
+    void setSandbox(AdSandbox* sandbox) { m_sandbox = sandbox; }
+    AdSandbox* sandbox() const { return m_sandbox; }
 
     void onUpdate() override;
     void onDestroyed() override;
@@ -98,7 +99,7 @@ private:
     GameObject* makeButton(GameObject& parent, const std::string& name, const std::string& text,
                            glm::vec2 anchor, glm::vec2 offset, std::function<void()> onClick);
 
-    std::shared_ptr<AdSandbox> m_sandbox;
+    AdSandbox* m_sandbox = nullptr;
     Full m_full;
     std::vector<Box> m_boxes;
     int m_nextId = 1;

@@ -172,44 +172,47 @@ AdSandboxSettings AdSandboxSettings::fromJson(const nlohmann::json& ads) {
 // ---------------------------------------------------------------------------------------------
 
 AdSandbox* AdSandbox::find(const Engine& engine) {
-    GameObject* o = engine.findByPath(kObjectName);
-    AdOverlay* overlay = o ? o->getComponent<AdOverlay>() : nullptr;
-    return overlay ? overlay->sandbox() : nullptr;
+    return engine.findSystem<AdSandbox>();
 }
 
 AdSandbox& AdSandbox::of(Engine& engine) {
     if (AdSandbox* s = find(engine)) {
         return *s;
     }
-    const Json& config = engine.config();
-    return install(engine, AdSandboxSettings::fromJson(config.is_object() && config.contains("ads")
-                                                           ? config["ads"]
-                                                           : nlohmann::json()));
+    throw std::logic_error("AdSandbox: the engine has no ad sandbox; the program sets one up at start-up");
 }
 
-AdSandbox& AdSandbox::install(Engine& engine, const AdSandboxSettings& settings) {
-    if (GameObject* old = engine.findByPath(kObjectName)) {
-        engine.destroyImmediate(old);
-    }
-    GameObject* o = engine.createObject(kObjectName);
-    engine.markPersistent(o);
-    o->addComponent<Canvas>()->sortOrder = AdOverlay::kSortOrder;
-    auto* overlay = o->addComponent<AdOverlay>();
-    auto sandbox = std::make_shared<AdSandbox>(engine, settings);
-    AdSandbox& ref = *sandbox;
-    overlay->setSandbox(std::move(sandbox));
-    return ref;
+AdSandboxSettings AdSandbox::configuredSettings(const Engine& engine) {
+    const Json& config = engine.config();
+    return AdSandboxSettings::fromJson(config.is_object() && config.contains("ads") ? config["ads"]
+                                                                                    : nlohmann::json());
+}
+
+std::shared_ptr<AdSandbox> AdSandbox::install(Engine& engine, const AdSandboxSettings& settings) {
+    return std::make_shared<AdSandbox>(engine, settings);
 }
 
 AdSandbox::AdSandbox(Engine& engine, const AdSandboxSettings& settings)
     : m_engine(engine), m_settings(settings), m_rng(settings.seed) {
+    engine.addSystem(this); // first: a sandbox set up at the wrong time is refused before it builds
     m_admob = std::make_unique<SandboxAdMob>(*this);
     m_audienceNetwork = std::make_unique<SandboxAudienceNetwork>(*this);
     m_videoAds = std::make_unique<SandboxVideoAds>(*this);
     m_framed.reserve(16);
+    GameObject* o = engine.createObject(kObjectName);
+    engine.markPersistent(o);
+    o->addComponent<Canvas>()->sortOrder = AdOverlay::kSortOrder;
+    m_overlay = o->addComponent<AdOverlay>();
+    m_overlay->setSandbox(this);
 }
 
 AdSandbox::~AdSandbox() {
+    if (m_overlay) {
+        m_overlay->setSandbox(nullptr);
+        m_engine.destroyImmediate(&m_overlay->gameObject());
+        m_overlay = nullptr;
+    }
+    m_engine.removeSystem(this);
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;

@@ -145,18 +145,28 @@ struct AdLoadDecision {
 /// source for fill decisions, the answer queue and its worker thread, and the overlay that shows
 /// ads in the window. It is an EngineSystem: its beginFrame runs every delivered answer before any
 /// component's hooks of that frame.
+///
+/// A platform part like the others: the program (or a test) sets it up at start-up with install()
+/// and keeps it until teardown; it never appears on its own in the middle of a frame.
 class AdSandbox : public EngineSystem, public std::enable_shared_from_this<AdSandbox> {
 public:
-    /// The engine's sandbox, made on first use from the "ads" section of engine.config(), with a
-    /// persistent "AdSandbox" object carrying its overlay.
+    /// Sets up the engine's sandbox: the networks, a persistent "AdSandbox" object carrying the
+    /// overlay, and the sandbox among the engine's systems (so, like addSystem, a logic error while
+    /// the engine walks its systems or once they are frozen). The caller keeps it until teardown and
+    /// drops it before the engine; ads made by its networks keep only weak links to it.
+    static std::shared_ptr<AdSandbox> install(Engine& engine, const AdSandboxSettings& settings);
+    /// The settings in the "ads" section of engine.config() (the defaults without one).
+    static AdSandboxSettings configuredSettings(const Engine& engine);
+    /// The engine's sandbox; a logic error when none was set up.
     static AdSandbox& of(Engine& engine);
-    /// The engine's sandbox if one exists.
+    /// The engine's sandbox, or null.
     static AdSandbox* find(const Engine& engine);
-    /// Makes (or remakes) the engine's sandbox with these settings (tests).
-    static AdSandbox& install(Engine& engine, const AdSandboxSettings& settings);
 
+    /// Use install(). Takes itself out of the engine's systems and removes its overlay object.
     AdSandbox(Engine& engine, const AdSandboxSettings& settings);
     ~AdSandbox() override;
+    AdSandbox(const AdSandbox&) = delete;
+    AdSandbox& operator=(const AdSandbox&) = delete;
 
     Engine& engine() const { return m_engine; }
     const AdSandboxSettings& settings() const { return m_settings; }

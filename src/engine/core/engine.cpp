@@ -2,10 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/platform/app_services.h"
-#include "engine/platform/preferences.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace eng {
 
@@ -25,6 +24,8 @@ namespace eng {
 //  10. deferred destroys
 //  11. systems' endFrame: a requested scene change takes effect
 // Every phase iterates a snapshot of its list and skips what was destroyed or deactivated meanwhile.
+// The systems are set up at start-up: the table cannot change while the frame walks it, and an
+// object destroyed "immediately" during steps 2 to 9 goes in step 10 like any other.
 // Start hooks run before each of phases 4, 5 and 7 for components that became enabled since.
 
 namespace {
@@ -45,10 +46,6 @@ struct Engine::RoutineRecord {
 Engine* Engine::s_current = nullptr;
 
 Engine::Engine(Registry& registry, uint64_t seed) : m_registry(registry), m_random(seed) {
-    m_ownPrefs = std::make_unique<MemoryPreferences>();
-    m_ownApp = std::make_unique<AppServices>();
-    m_prefs = m_ownPrefs.get();
-    m_app = m_ownApp.get();
     s_current = this;
 }
 
@@ -69,11 +66,18 @@ Engine::~Engine() {
     }
 }
 
-void Engine::setPrefs(Preferences* prefs) {
-    m_prefs = prefs ? prefs : m_ownPrefs.get();
+Preferences& Engine::prefs() const {
+    if (!m_prefs) {
+        throw std::logic_error("Engine: no preferences store was set up (Engine::setPrefs at start-up)");
+    }
+    return *m_prefs;
 }
-void Engine::setApp(AppServices* app) {
-    m_app = app ? app : m_ownApp.get();
+
+AppServices& Engine::app() const {
+    if (!m_app) {
+        throw std::logic_error("Engine: no application services were set up (Engine::setApp at start-up)");
+    }
+    return *m_app;
 }
 
 namespace {
@@ -111,13 +115,27 @@ bool Engine::configBool(const std::string& path, bool fallback) const {
     return v && v->is_boolean() ? v->get<bool>() : fallback;
 }
 
+void Engine::checkSystemsChangeable(const char* what) const {
+    if (m_systemWalks > 0 || m_listWalks > 0) {
+        throw std::logic_error(fmt::format("Engine: a system was {} during a frame or while the engine walks "
+                                           "its systems; systems are set up at start-up",
+                                           what));
+    }
+    if (m_systemsFrozen) {
+        throw std::logic_error(
+            fmt::format("Engine: a system was {} after start-up froze the system table", what));
+    }
+}
+
 void Engine::addSystem(EngineSystem* system) {
+    checkSystemsChangeable("added");
     if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) {
         m_systems.push_back(system);
     }
 }
 
 void Engine::removeSystem(EngineSystem* system) {
+    checkSystemsChangeable("removed");
     m_systems.erase(std::remove(m_systems.begin(), m_systems.end(), system), m_systems.end());
 }
 
@@ -187,6 +205,10 @@ void Engine::destroyImmediate(GameObject* object) {
     if (!object) {
         return;
     }
+    if (m_listWalks > 0) {
+        destroy(object);
+        return;
+    }
     // Disable hooks first (while the tree is whole), then destroy hooks, children before parents.
     std::vector<GameObject*> tree;
     visit(*object, [&](GameObject& o) { tree.push_back(&o); });
@@ -245,9 +267,7 @@ void Engine::markPersistent(GameObject* object) {
 }
 
 void Engine::unloadSceneObjects() {
-    for (EngineSystem* s : m_systems) {
-        s->sceneUnloading(*this);
-    }
+    walkSystems([this](EngineSystem& s) { s.sceneUnloading(*this); });
     std::vector<GameObject*> roots = m_roots;
     for (GameObject* r : roots) {
         if (!r->m_persistent) {
@@ -257,9 +277,7 @@ void Engine::unloadSceneObjects() {
 }
 
 void Engine::notifySceneLoaded() {
-    for (EngineSystem* s : m_systems) {
-        s->sceneLoaded(*this);
-    }
+    walkSystems([this](EngineSystem& s) { s.sceneLoaded(*this); });
 }
 
 void Engine::onTagChanged(GameObject& o, const std::string& oldTag) {
@@ -407,6 +425,7 @@ void Engine::compactLists() {
 
 template <typename F>
 void Engine::runList(ListId id, F&& call) {
+    const WalkGuard walk(m_listWalks);
     compactLists();
     // Snapshot by count: components added during the phase wait for the next one. Removed entries
     // become null in place, so the indices of the snapshot stay valid.
@@ -610,9 +629,7 @@ void Engine::runPhysicsSteps() {
         m_time.m_inPhysicsStep = true;
         runPendingStarts();
         runList(kListPhysics, [](Component& c) { c.onPhysicsStep(); });
-        for (EngineSystem* s : m_systems) {
-            s->physicsStep(*this);
-        }
+        walkSystems([this](EngineSystem& s) { s.physicsStep(*this); });
         m_time.m_inPhysicsStep = false;
         ++m_time.m_physicsTicks;
     }
@@ -659,9 +676,8 @@ void Engine::runFrame(double unscaledDeltaSeconds) {
     m_time.m_time += m_time.m_deltaTime;
     ++m_time.m_frameCount;
 
-    for (EngineSystem* s : m_systems) {
-        s->beginFrame(*this);
-    }
+    WalkGuard phases(m_listWalks); // nothing is freed under the lists walked, until the destroys
+    walkSystems([this](EngineSystem& s) { s.beginFrame(*this); });
     runPendingStarts();
     runPhysicsSteps();
     runPendingStarts();
@@ -669,14 +685,11 @@ void Engine::runFrame(double unscaledDeltaSeconds) {
     resumeRoutines(false);
     runPendingStarts();
     runList(kListLate, [](Component& c) { c.onLateUpdate(); });
-    for (EngineSystem* s : m_systems) {
-        s->render(*this);
-    }
+    walkSystems([this](EngineSystem& s) { s.render(*this); });
     resumeRoutines(true);
+    phases.end();
     processDestroys();
-    for (EngineSystem* s : std::vector<EngineSystem*>(m_systems)) {
-        s->endFrame(*this);
-    }
+    walkSystems([this](EngineSystem& s) { s.endFrame(*this); });
 }
 
 } // namespace eng

@@ -39,11 +39,13 @@ public:
     Random& random() { return m_random; }
     HandleTable& handles() { return m_handles; }
 
-    // --- services (the engine makes in-memory defaults; the program replaces them) ---
-    Preferences& prefs() const { return *m_prefs; }
-    void setPrefs(Preferences* prefs);
-    AppServices& app() const { return *m_app; }
-    void setApp(AppServices* app);
+    // --- platform parts (not owned; the program or a test sets them up before the first frame) ---
+    /// The preferences store; a logic error when none was set up.
+    Preferences& prefs() const;
+    void setPrefs(Preferences* prefs) { m_prefs = prefs; }
+    /// The application services; a logic error when none were set up.
+    AppServices& app() const;
+    void setApp(AppServices* app) { m_app = app; }
     SceneManager& scenes() const { return *m_scenes; }
     /// Settings of this edition of the program (store addresses, time source, ad sandbox settings).
     const Json& config() const { return m_config; }
@@ -53,8 +55,28 @@ public:
     double configNumber(const std::string& path, double fallback) const;
     bool configBool(const std::string& path, bool fallback) const;
     void setScenes(SceneManager* scenes) { m_scenes = scenes; }
+
+    // --- systems: the platform parts plugged into the frame (not owned) ---
+    /// Adds a system; it runs after those added before it. Systems are set up at start-up: adding
+    /// or removing one during a frame, while the engine walks its systems (a scene change, a visit
+    /// of forEachSystem) or once the table is frozen is a logic error, and the table stays as it was.
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
+    /// Freezes the system table: the program calls it once start-up has wired every part.
+    void freezeSystems() { m_systemsFrozen = true; }
+    /// Thaws it for an orderly teardown, when the parts go away one by one.
+    void releaseSystems() { m_systemsFrozen = false; }
+    bool systemsFrozen() const { return m_systemsFrozen; }
+    /// Calls `f` with every system that is a T, in the order they were added.
+    template <typename T, typename F>
+    void forEachSystem(F&& f) const {
+        const WalkGuard walk(m_systemWalks);
+        for (EngineSystem* s : m_systems) {
+            if (auto* t = dynamic_cast<T*>(s)) {
+                f(*t);
+            }
+        }
+    }
     template <typename T>
     T* findSystem() const {
         for (EngineSystem* s : m_systems) {
@@ -75,7 +97,9 @@ public:
     /// Destroys at the end of the frame (with its children).
     void destroy(GameObject* object);
     void destroy(Component* component);
-    /// Destroys at once, running the disable and destroy hooks (scene unload, failed loads).
+    /// Destroys at once, running the disable and destroy hooks (scene unload, failed loads). While a
+    /// frame runs its phases (or the engine runs a list of hooks) nothing is freed under the lists
+    /// being walked: then it is destroy(), at the end of the frame.
     void destroyImmediate(GameObject* object);
     /// Keeps the object's root alive across scene loads.
     void markPersistent(GameObject* object);
@@ -135,6 +159,29 @@ public:
 
 private:
     struct RoutineRecord;
+    /// Counts a walk over a list for as long as it lasts.
+    struct WalkGuard {
+        explicit WalkGuard(int& walks) : m_walks(&walks) { ++*m_walks; }
+        ~WalkGuard() { end(); }
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+        /// The walk is over (before the guard goes out of scope).
+        void end() {
+            if (m_walks) {
+                --*m_walks;
+                m_walks = nullptr;
+            }
+        }
+        int* m_walks;
+    };
+    template <typename F>
+    void walkSystems(F&& call) {
+        const WalkGuard walk(m_systemWalks);
+        for (EngineSystem* s : m_systems) {
+            call(*s);
+        }
+    }
+    void checkSystemsChangeable(const char* what) const;
     enum ListId { kListUpdate, kListLate, kListPhysics, kListGui, kListPause, kListFocus, kListCount };
 
     template <typename F>
@@ -162,12 +209,13 @@ private:
     Time m_time;
     Random m_random;
     HandleTable m_handles;
-    std::unique_ptr<Preferences> m_ownPrefs;
-    std::unique_ptr<AppServices> m_ownApp;
     Preferences* m_prefs = nullptr;
     AppServices* m_app = nullptr;
     SceneManager* m_scenes = nullptr;
     std::vector<EngineSystem*> m_systems;
+    mutable int m_systemWalks = 0; // walks over m_systems in progress
+    int m_listWalks = 0;           // frame phases and hook lists in progress
+    bool m_systemsFrozen = false;
     Json m_config = Json::object();
 
     std::vector<std::unique_ptr<GameObject>> m_objects;

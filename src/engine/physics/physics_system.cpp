@@ -6,7 +6,6 @@
 #include "engine/physics/null_physics_world.h"
 #include "engine/physics/null_vehicle_sim.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/vehicle/drivable_vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,12 +122,8 @@ PhysicsSystem::PhysicsSystem(std::unique_ptr<PhysicsWorld> world, std::unique_pt
 }
 
 PhysicsSystem::~PhysicsSystem() {
-    for (DrivableVehicle* v : m_drivables) {
-        if (!v->m_vehicle.isNull()) {
-            m_vehicles->destroyVehicle(v->m_vehicle);
-        }
-        v->m_vehicle = {};
-        v->m_system = nullptr;
+    for (PhysicsClient* client : std::vector<PhysicsClient*>(m_clients)) {
+        detachClient(*client);
     }
     for (Collider* c : m_colliders) {
         m_world->destroyCollider(c->m_id);
@@ -211,25 +206,24 @@ void PhysicsSystem::detach(Collider& collider) {
     collider.m_system = nullptr;
 }
 
-void PhysicsSystem::attach(DrivableVehicle& vehicle) {
-    if (vehicle.m_system == this) {
+void PhysicsSystem::attachClient(PhysicsClient& client) {
+    if (client.m_physicsSystem == this) {
         return;
     }
-    vehicle.m_system = this;
-    m_drivables.push_back(&vehicle);
+    if (client.m_physicsSystem) {
+        client.m_physicsSystem->detachClient(client);
+    }
+    client.m_physicsSystem = this;
+    m_clients.push_back(&client);
 }
 
-void PhysicsSystem::detach(DrivableVehicle& vehicle) {
-    if (vehicle.m_system != this) {
+void PhysicsSystem::detachClient(PhysicsClient& client) {
+    if (client.m_physicsSystem != this) {
         return;
     }
-    if (!vehicle.m_vehicle.isNull()) {
-        m_vehicles->destroyVehicle(vehicle.m_vehicle);
-    }
-    vehicle.m_vehicle = {};
-    vehicle.m_body = {};
-    vehicle.m_system = nullptr;
-    std::erase(m_drivables, &vehicle);
+    client.physicsReleased();
+    client.m_physicsSystem = nullptr;
+    std::erase(m_clients, &client);
 }
 
 void PhysicsSystem::endOverlaps(Collider& collider) {
@@ -274,9 +268,9 @@ void PhysicsSystem::adopt(Engine& engine) {
                 attach(*c);
             }
         }
-        for (DrivableVehicle* v : o.getComponents<DrivableVehicle>()) {
-            if (!v->m_system) {
-                attach(*v);
+        for (PhysicsClient* client : o.getComponents<PhysicsClient>()) {
+            if (!client->m_physicsSystem) {
+                attachClient(*client);
             }
         }
     });
@@ -434,8 +428,10 @@ void PhysicsSystem::physicsStep(Engine& engine) {
         adopt(engine);
     }
     sync();
-    for (DrivableVehicle* v : std::vector<DrivableVehicle*>(m_drivables)) {
-        v->ensureVehicle();
+    for (PhysicsClient* client : std::vector<PhysicsClient*>(m_clients)) {
+        if (std::find(m_clients.begin(), m_clients.end(), client) != m_clients.end()) { // still here
+            client->beforePhysicsStep();
+        }
     }
     pushPoses();
     m_world->step();
@@ -521,6 +517,26 @@ std::optional<PhysicsPose> PhysicsSystem::interpolatedPose(const GameObject& obj
     return m_world->interpolatedTransform(it->second->m_body, alpha);
 }
 
+void PhysicsSystem::forEachRenderPose(float alpha, const Visitor& visit) const {
+    for (const auto& [key, rb] : m_bodyByObject) {
+        const GameObject& o = rb->gameObject();
+        const PhysicsPose now = objectPose(o);
+        if (rb->m_kinematic || rb->m_body.isNull()) {
+            // Its own body decides where its subtree is drawn, not a moving body above it.
+            if (o.parent() && movingBodyAbove(*o.parent())) {
+                visit(o, now.position, now.rotation);
+            }
+            continue;
+        }
+        if (!samePose(now, rb->m_lastPose)) {
+            visit(o, now.position, now.rotation); // moved by code since the last step
+            continue;
+        }
+        const PhysicsPose drawn = m_world->interpolatedTransform(rb->m_body, alpha);
+        visit(o, drawn.position, drawn.rotation);
+    }
+}
+
 glm::mat4 PhysicsSystem::renderMatrix(const GameObject& object) const {
     const Rigidbody* rb = movingBodyAbove(object);
     if (!rb) {
@@ -536,6 +552,15 @@ glm::mat4 PhysicsSystem::renderMatrix(const GameObject& object) const {
     // Move the whole subtree by the difference between the drawn and the simulated body pose.
     const glm::mat4 delta = poseMatrix(drawn) * glm::inverse(poseMatrix(simulated));
     return delta * object.transform().localToWorld();
+}
+
+std::optional<glm::vec3> PhysicsSystem::firstSolidHit(const glm::vec3& from, const glm::vec3& to,
+                                                      const GameObject* ignore) const {
+    const Rigidbody* own = ignore ? ignore->getComponentInParent<Rigidbody>() : nullptr;
+    if (auto hit = raycast(from, to, false, own)) {
+        return hit->point;
+    }
+    return std::nullopt;
 }
 
 std::optional<PhysicsHit> PhysicsSystem::raycast(const glm::vec3& from, const glm::vec3& to, bool hitTriggers,

@@ -1,8 +1,11 @@
 #pragma once
 #include "engine/core/engine_system.h"
 #include "engine/core/handle.h"
+#include "engine/physics/physics_client.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/vehicle_sim.h"
+#include "engine/scene/raycast_source.h"
+#include "engine/scene/render_pose_source.h"
 
 #include <glm/glm.hpp>
 #include <memory>
@@ -16,7 +19,6 @@ namespace eng {
 
 class Collider;
 class Component;
-class DrivableVehicle;
 class Engine;
 class GameObject;
 class Rigidbody;
@@ -57,8 +59,9 @@ struct PhysicsHit {
 ///
 /// Rendering: physics steps are fixed (0.02 s) while frames are not, so renderMatrix() gives the
 /// world matrix of an object on or under a dynamic body interpolated between the last two steps;
-/// the objects' transforms keep the simulated pose.
-class PhysicsSystem final : public EngineSystem {
+/// the objects' transforms keep the simulated pose. As a RenderPoseSource the system hands the same
+/// poses to the renderer, which finds it among the engine's systems.
+class PhysicsSystem final : public EngineSystem, public RenderPoseSource, public RaycastSource {
 public:
     /// Uses the given back ends (not owned; they must outlive this system); null means the null twins
     /// (NullPhysicsWorld, NullVehicleSim) owned by this system.
@@ -87,10 +90,22 @@ public:
     glm::mat4 renderMatrix(const GameObject& object) const;
     /// The interpolated pose of an object that carries a dynamic Rigidbody, else nullopt.
     std::optional<PhysicsPose> interpolatedPose(const GameObject& object) const;
+    /// Every body's drawn pose: dynamic bodies interpolated (or where code just put them), bodies of
+    /// their own under a dynamic one where they are, so each object follows its nearest body as in
+    /// renderMatrix.
+    void forEachRenderPose(float alpha, const Visitor& visit) const override;
+
+    /// Adds a client (see PhysicsClient); a client of another system is moved here.
+    void attachClient(PhysicsClient& client);
+    /// Lets go of a client (its physicsReleased runs); nothing when it is not attached here.
+    void detachClient(PhysicsClient& client);
 
     /// Nearest collider hit by the segment (triggers only when asked for).
     std::optional<PhysicsHit> raycast(const glm::vec3& from, const glm::vec3& to, bool hitTriggers = false,
                                       const Rigidbody* ignore = nullptr) const;
+    /// raycast() for users above the physics layer: solid colliders only, without `ignore`'s body.
+    std::optional<glm::vec3> firstSolidHit(const glm::vec3& from, const glm::vec3& to,
+                                           const GameObject* ignore) const override;
 
     size_t bodyCount() const { return m_bodies.size(); }
     size_t colliderCount() const { return m_colliders.size(); }
@@ -103,15 +118,12 @@ public:
 private:
     friend class Rigidbody;
     friend class Collider;
-    friend class DrivableVehicle;
     using PairKey = std::pair<uint64_t, uint64_t>; // (trigger collider, other collider) handles
 
     void attach(Rigidbody& body);
     void detach(Rigidbody& body);
     void attach(Collider& collider);
     void detach(Collider& collider);
-    void attach(DrivableVehicle& vehicle);
-    void detach(DrivableVehicle& vehicle);
     void markDirty() { m_dirty = true; }
     void adopt(Engine& engine);
     void createBody(Rigidbody& body);
@@ -128,7 +140,7 @@ private:
     VehicleSim* m_vehicles = nullptr;
     std::vector<Rigidbody*> m_bodies;
     std::vector<Collider*> m_colliders;
-    std::vector<DrivableVehicle*> m_drivables;
+    std::vector<PhysicsClient*> m_clients;
     std::unordered_map<uint64_t, Rigidbody*> m_bodyByObject; // object handle -> its Rigidbody
     std::set<PairKey> m_overlaps;
     bool m_dirty = false;

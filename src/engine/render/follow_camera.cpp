@@ -1,9 +1,8 @@
 #include "engine/render/follow_camera.h"
 
 #include "engine/core/engine.h"
-#include "engine/physics/physics_system.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/render_system.h"
+#include "engine/scene/raycast_source.h"
 
 #include <cmath>
 #include <glm/gtc/constants.hpp>
@@ -64,13 +63,11 @@ float FollowCamera::groundUnder(const glm::vec3& eye, const glm::vec3& targetPos
         return groundHeight;
     }
     if (raycastGround) {
-        if (PhysicsSystem* physics = PhysicsSystem::find(engine())) {
-            GameObject* t = target.get();
-            const Rigidbody* own = t ? t->getComponentInParent<Rigidbody>() : nullptr;
+        if (const RaycastSource* rays = engine().findSystem<RaycastSource>()) {
             const float top = std::max(eye.y, targetPosition.y) + 2.0f;
             const glm::vec3 from(eye.x, top, eye.z), to(eye.x, groundHeight - 100.0f, eye.z);
-            if (auto hit = physics->raycast(from, to, false, own)) {
-                return hit->point.y;
+            if (auto hit = rays->firstSolidHit(from, to, target.get())) {
+                return hit->y;
             }
         }
     }

@@ -2,17 +2,15 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light_source.h"
 #include "engine/render/fog_settings.h"
 #include "engine/render/gui.h"
-#include "engine/render/icons.h"
 #include "engine/render/instance_batcher.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mini_map_marker.h"
+#include "engine/render/screen_layer.h"
 #include "engine/scene/render_pose_source.h"
-#include "engine/ui/ui_system.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,7 +63,6 @@ void RenderSystem::bindRenderer() {
         m_meshIds[name] = m_renderer->registerMesh(*m_meshes.find(name));
     }
     m_stamp = nextStamp();
-    m_iconsRequested = false;
     m_built = false;
     m_renderer->setGuiCallback(m_imguiCallback);
 }
@@ -105,19 +102,13 @@ void RenderSystem::refreshPoseCorrections() {
     const uint64_t frame = m_engine.time().frameCount();
     const int64_t tick = m_engine.time().physicsTicks();
     if (frame == m_correctionFrame && tick == m_correctionTick) {
-        if (m_physics && PhysicsSystem::find(m_engine) != m_physics) {
-            m_physics = nullptr; // removed since
-        }
         return;
     }
     m_correctionFrame = frame;
     m_correctionTick = tick;
     m_corrections.clear();
-    m_physics = nullptr;
     RenderPoseSource* source = m_poseSource ? m_poseSource : m_engine.findSystem<RenderPoseSource>();
     if (!source) {
-        PhysicsSystem* physics = PhysicsSystem::find(m_engine);
-        m_physics = physics && physics->bodyCount() > 0 ? physics : nullptr;
         return;
     }
     const auto alpha = static_cast<float>(std::clamp(m_engine.time().physicsAlpha(), 0.0, 1.0));
@@ -129,9 +120,6 @@ void RenderSystem::refreshPoseCorrections() {
 
 glm::mat4 RenderSystem::drawnWorld(const GameObject& object) const {
     const glm::mat4& world = object.transform().localToWorld();
-    if (m_physics) {
-        return m_physics->renderMatrix(object);
-    }
     if (m_corrections.empty()) {
         return world;
     }
@@ -220,14 +208,15 @@ void RenderSystem::appendScene() {
         inst.layer = r->layer();
     }
     m_stats.meshRenderers = static_cast<int>(m_list.instances.size());
-    const bool icons = m_engine.findSystem<UiSystem>() != nullptr;
-    m_iconMarkers.clear();
+    const ScreenLayer* layer = m_engine.findSystem<ScreenLayer>();
+    const bool icons = layer && layer->drawsMiniMapIcons();
+    int iconMarkers = 0;
     for (const MiniMapMarker* m : markers) {
         if (!m->isActiveAndEnabled() || m->removed()) {
             continue;
         }
         if (icons && !m->icon.empty()) {
-            m_iconMarkers.push_back(m);
+            ++iconMarkers; // drawn by the screen layer
             continue;
         }
         const MeshId id = resolve(m->meshName());
@@ -236,64 +225,14 @@ void RenderSystem::appendScene() {
         }
         m_list.instances.push_back({id, m->model(drawnWorld(m->gameObject())), m->color, layers::kMiniMap});
     }
-    m_stats.markers = static_cast<int>(m_list.instances.size()) - m_stats.meshRenderers +
-                      static_cast<int>(m_iconMarkers.size());
+    m_stats.markers = static_cast<int>(m_list.instances.size()) - m_stats.meshRenderers + iconMarkers;
     m_stats.instances = static_cast<int>(m_list.instances.size());
 }
 
-void RenderSystem::appendMarkerIcons(UiSystem& ui) {
-    if (m_iconMarkers.empty()) {
-        return;
-    }
-    for (const MiniMapMarker* m : m_iconMarkers) {
-        ui.sprites().request(m->icon);
-    }
-    ui.sprites().upload(*m_renderer);
-    for (const CameraView& camera : m_list.cameras) {
-        // Mini-map views: corner cameras that draw the mini-map layer.
-        if ((camera.layerMask & layers::kMiniMap) == 0 || camera.viewport.width <= 0.0f ||
-            camera.viewport.height <= 0.0f) {
-            continue;
-        }
-        const PixelRect& vp = camera.viewport;
-        const glm::mat4 viewProj = projectionFor(camera, vp.width / vp.height) * camera.view;
-        m_list.setClip(vp);
-        for (const MiniMapMarker* m : m_iconMarkers) {
-            const glm::vec4 clip = viewProj * glm::vec4(glm::vec3(drawnWorld(m->gameObject())[3]), 1.0f);
-            if (clip.w <= 1e-6f) {
-                continue;
-            }
-            const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-            const float half = m->iconSizePx * 0.5f;
-            const glm::vec2 at(vp.x + (ndc.x * 0.5f + 0.5f) * vp.width,
-                               vp.y + (0.5f - ndc.y * 0.5f) * vp.height);
-            if (at.x + half < vp.x || at.y + half < vp.y || at.x - half > vp.x + vp.width ||
-                at.y - half > vp.y + vp.height) {
-                continue;
-            }
-            UiRect r;
-            r.rect = {at.x - half, at.y - half, m->iconSizePx, m->iconSizePx};
-            r.color = m->color;
-            r.sprite = ui.sprites().idFor(m->icon, m_renderer);
-            m_list.addRect(r);
-        }
-        m_list.clearClip();
-    }
-}
-
-void RenderSystem::appendUiAndGui() {
+void RenderSystem::appendScreenAndGui() {
     const glm::ivec2 window = m_renderer->windowSize();
-    if (UiSystem* ui = m_engine.findSystem<UiSystem>()) {
-        if (!m_iconsRequested) {
-            // Every icon once, so none is generated in the middle of play.
-            for (int i = 0; i < static_cast<int>(Icon::Count); ++i) {
-                ui->sprites().request("icon:" + std::string(iconName(static_cast<Icon>(i))));
-            }
-            m_iconsRequested = true;
-        }
-        appendMarkerIcons(*ui);
-        ui->buildDrawList(m_list, *m_renderer, window.x, window.y);
-    }
+    m_engine.forEachSystem<ScreenLayer>(
+        [this](ScreenLayer& layer) { layer.appendScreenItems(*this, m_list); });
     Gui::beginFrame(m_list, window);
     m_engine.runGuiHooks();
     Gui::endFrame();
@@ -302,9 +241,10 @@ void RenderSystem::appendUiAndGui() {
 const DrawList& RenderSystem::buildDrawList() {
     const auto start = std::chrono::steady_clock::now();
     m_list.clear();
+    m_correctionFrame = ~0ull; // what code moved since an earlier query this frame counts
     refreshPoseCorrections();
     appendScene();
-    appendUiAndGui();
+    appendScreenAndGui();
     m_built = true;
     m_stats.buildMilliseconds = millisecondsSince(start);
     return m_list;
@@ -330,7 +270,6 @@ void RenderSystem::render(Engine& engine) {
 
 void RenderSystem::sceneUnloading(Engine&) {
     m_corrections.clear();
-    m_physics = nullptr;
     m_correctionFrame = ~0ull;
 }
 

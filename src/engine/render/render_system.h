@@ -16,9 +16,6 @@ namespace eng {
 
 class Engine;
 class GameObject;
-class MiniMapMarker;
-class PhysicsSystem;
-class UiSystem;
 class RenderPoseSource;
 
 /// What the last frame of a RenderSystem held and cost.
@@ -34,18 +31,18 @@ struct RenderSystemStats {
 };
 
 /// Draws the engine's scene every frame: the cameras, the light, the fog and every enabled
-/// MeshRenderer and MiniMapMarker on an active object, then the UiSystem's canvases (when the
-/// engine has a UiSystem), then what the components' onGui hooks draw through Gui; renders the
-/// draw list with its Renderer and presents it.
+/// MeshRenderer and MiniMapMarker on an active object, then what each ScreenLayer among the
+/// engine's systems hands over (the UI's canvases and mini-map icons), then what the components'
+/// onGui hooks draw through Gui; renders the draw list with its Renderer and presents it.
 ///
 /// Objects are drawn at their transforms, or, for objects on or under a moving physics body, at the
-/// pose interpolated between the last two physics steps: from the RenderPoseSource given, or an
-/// engine system that is one, or else the engine's PhysicsSystem (PhysicsSystem::renderMatrix). Instances of
-/// a mesh are drawn together (one draw call per mesh per camera) by the renderer's batcher.
+/// pose interpolated between the last two physics steps: from the RenderPoseSource given, or else an
+/// engine system that is one (the PhysicsSystem). Instances of a mesh are drawn together (one draw
+/// call per mesh per camera) by the renderer's batcher.
 ///
-/// The built-in meshes (MeshLibrary) and the UI's icon sprites are registered with the renderer
-/// once. ImGui code (a developer overlay) goes in setImGuiCallback: it runs inside the renderer's
-/// ImGui frame, where one exists; onGui hooks use Gui so they work headless too.
+/// The built-in meshes (MeshLibrary) are registered with the renderer once. ImGui code (a developer overlay)
+/// goes in setImGuiCallback: it runs inside the renderer's ImGui frame, where one exists; onGui hooks use Gui
+/// so they work headless too.
 ///
 /// The program adds the system to the engine (engine.addSystem).
 class RenderSystem : public EngineSystem {
@@ -56,6 +53,7 @@ public:
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
 
+    Engine& engine() const { return m_engine; }
     Renderer& renderer() const { return *m_renderer; }
     /// Switches to another renderer (null: the own NullRenderer); meshes are registered again.
     void setRenderer(Renderer* renderer);
@@ -96,8 +94,7 @@ private:
     glm::mat4 drawnWorld(const GameObject& object) const;
     MeshId resolve(const std::string& name);
     void appendScene();
-    void appendUiAndGui();
-    void appendMarkerIcons(UiSystem& ui);
+    void appendScreenAndGui();
 
     Engine& m_engine;
     std::unique_ptr<NullRenderer> m_ownRenderer;
@@ -108,20 +105,17 @@ private:
     std::unordered_map<std::string, MeshId> m_meshIds;
     std::unordered_set<std::string> m_unknownMeshesLogged;
     uint64_t m_stamp = 0; // changes whenever mesh ids may have changed
-    bool m_iconsRequested = false;
     bool m_present = true;
     bool m_built = false;
     std::string m_pendingScreenshot;
 
     // Drawn-pose corrections (drawn = correction * transform) of simulated bodies, per frame.
     std::unordered_map<const GameObject*, glm::mat4> m_corrections;
-    PhysicsSystem* m_physics = nullptr; // asked per object when there is no other pose source
     uint64_t m_correctionFrame = ~0ull;
     int64_t m_correctionTick = -1;
 
     DrawList m_list;
     RenderSystemStats m_stats;
-    std::vector<const MiniMapMarker*> m_iconMarkers; // this frame's markers drawn as sprites
 };
 
 } // namespace eng

@@ -3,10 +3,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
+#include "engine/render/icons.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/label.h"
+#include "engine/ui/mini_map_icons.h"
 
 #include <algorithm>
 
@@ -205,6 +208,18 @@ void UiSystem::buildDrawList(DrawList& list, Renderer& renderer, int width, int 
 
 void UiSystem::buildDrawList(DrawList& list, int width, int height) {
     buildItems(list, nullptr, width, height);
+}
+
+void UiSystem::appendScreenItems(RenderSystem& render, DrawList& list) {
+    if (!m_iconsRequested) {
+        for (int i = 0; i < static_cast<int>(Icon::Count); ++i) {
+            m_sprites.request("icon:" + std::string(iconName(static_cast<Icon>(i))));
+        }
+        m_iconsRequested = true;
+    }
+    appendMiniMapIcons(render, list, m_sprites);
+    const glm::ivec2 window = render.windowSize();
+    buildDrawList(list, render.renderer(), window.x, window.y);
 }
 
 // --- hit-testing ---------------------------------------------------------------------------------

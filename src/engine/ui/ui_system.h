@@ -2,6 +2,7 @@
 #include "engine/core/engine_system.h"
 #include "engine/core/game_object.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/screen_layer.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/sprite_library.h"
@@ -34,7 +35,11 @@ class Renderer;
 /// Hit-testing: only enabled raycast-target graphics of active objects catch pointers; canvases in
 /// descending sort order, and within a canvas later siblings and children before earlier ones (the
 /// reverse of drawing order).
-class UiSystem : public EngineSystem {
+///
+/// As a ScreenLayer it hands the render system its part of every frame: the mini-map icons, then
+/// the canvases (every icon sprite is made once, before the first frame drawn, so none is generated
+/// in the middle of play).
+class UiSystem : public EngineSystem, public ScreenLayer {
 public:
     explicit UiSystem(Engine& engine);
     ~UiSystem() override;
@@ -76,6 +81,8 @@ public:
     /// Headless: layout and items without a renderer (text sizes estimated, no sprite ids).
     void buildDrawList(DrawList& list, int width, int height);
     SpriteLibrary& sprites() { return m_sprites; }
+    void appendScreenItems(RenderSystem& render, DrawList& list) override;
+    bool drawsMiniMapIcons() const override { return true; }
 
     /// Canvases to draw, bottom first.
     std::vector<Canvas*> canvases() const;
@@ -128,6 +135,7 @@ private:
     ObjectRef m_hovered;
     glm::vec2 m_lastHover{-1.0f};
     SpriteLibrary m_sprites;
+    bool m_iconsRequested = false;
     std::vector<HitTarget> m_targets; // scratch
 };
 

@@ -64,16 +64,16 @@ bool defaultPose(const PhysicsPose& p) {
 
 void DrivableVehicle::onCreated() {
     if (PhysicsSystem* s = PhysicsSystem::find(engine())) {
-        s->attach(*this);
+        s->attachClient(*this);
     }
 }
 
 void DrivableVehicle::onEnabled() {
     // The vehicle itself is made at the next physics step, once the fields set after adding the
     // component are in place.
-    if (!m_system) {
+    if (!physicsSystem()) {
         if (PhysicsSystem* s = PhysicsSystem::find(engine())) {
-            s->attach(*this);
+            s->attachClient(*this);
         }
     }
 }
@@ -82,8 +82,8 @@ void DrivableVehicle::onDisabled() {
     // The vehicle stays in the world, held by its hand brake, until the component comes back; its
     // sounds stop, since nothing would keep them in line with the sound switch meanwhile.
     m_lastInput = parkedInput();
-    if (m_system && !m_vehicle.isNull()) {
-        m_system->vehicles().setInput(m_vehicle, m_lastInput);
+    if (physicsSystem() && !m_vehicle.isNull()) {
+        physicsSystem()->vehicles().setInput(m_vehicle, m_lastInput);
     }
     for (const Ref<AudioSource>& r : m_sounds) {
         if (AudioSource* a = r.get()) {
@@ -99,9 +99,17 @@ VehicleInput DrivableVehicle::parkedInput() {
 }
 
 void DrivableVehicle::onDestroyed() {
-    if (m_system) {
-        m_system->detach(*this);
+    if (PhysicsSystem* s = physicsSystem()) {
+        s->detachClient(*this);
     }
+}
+
+void DrivableVehicle::physicsReleased() {
+    if (!m_vehicle.isNull()) {
+        physicsSystem()->vehicles().destroyVehicle(m_vehicle);
+    }
+    m_vehicle = {};
+    m_body = {};
 }
 
 void DrivableVehicle::loadTuning() {
@@ -134,12 +142,12 @@ void DrivableVehicle::loadTuning() {
 }
 
 bool DrivableVehicle::ensureVehicle() {
-    if (!m_system) {
+    if (!physicsSystem()) {
         return false;
     }
     Rigidbody* rb = getComponent<Rigidbody>();
     const BodyId body = rb ? rb->bodyId() : BodyId{};
-    VehicleSim& sim = m_system->vehicles();
+    VehicleSim& sim = physicsSystem()->vehicles();
     if (!m_vehicle.isNull() && sim.hasVehicle(m_vehicle) && body == m_body) {
         return true;
     }
@@ -175,22 +183,22 @@ bool DrivableVehicle::ensureVehicle() {
 
 void DrivableVehicle::StartEngine() {
     m_engineWanted = true;
-    if (m_system && !m_vehicle.isNull()) {
-        m_system->vehicles().startEngine(m_vehicle);
+    if (physicsSystem() && !m_vehicle.isNull()) {
+        physicsSystem()->vehicles().startEngine(m_vehicle);
     }
 }
 
 void DrivableVehicle::StopEngine() {
     m_engineWanted = false;
-    if (m_system && !m_vehicle.isNull()) {
-        m_system->vehicles().stopEngine(m_vehicle);
+    if (physicsSystem() && !m_vehicle.isNull()) {
+        physicsSystem()->vehicles().stopEngine(m_vehicle);
     }
 }
 
 void DrivableVehicle::reloadTuning() {
     m_tuningLoaded = false;
-    if (m_system && !m_vehicle.isNull()) {
-        m_system->vehicles().destroyVehicle(m_vehicle);
+    if (physicsSystem() && !m_vehicle.isNull()) {
+        physicsSystem()->vehicles().destroyVehicle(m_vehicle);
     }
     m_vehicle = {};
 }
@@ -217,10 +225,10 @@ void DrivableVehicle::setScriptedInput(float throttle, float steer, float brake)
 }
 
 VehicleState DrivableVehicle::state() const {
-    if (!m_system || m_vehicle.isNull()) {
+    if (!physicsSystem() || m_vehicle.isNull()) {
         return {};
     }
-    return m_system->vehicles().state(m_vehicle);
+    return physicsSystem()->vehicles().state(m_vehicle);
 }
 
 float DrivableVehicle::speedKmh() const {
@@ -291,7 +299,7 @@ void DrivableVehicle::onPhysicsStep() {
     if (!ensureVehicle()) {
         return;
     }
-    VehicleSim& sim = m_system->vehicles();
+    VehicleSim& sim = physicsSystem()->vehicles();
     // Events of the step just taken, kept for the sounds of the next frame.
     const auto& events = sim.events(m_vehicle);
     m_pendingEvents.insert(m_pendingEvents.end(), events.begin(), events.end());
@@ -303,10 +311,10 @@ void DrivableVehicle::onPhysicsStep() {
 }
 
 void DrivableVehicle::onUpdate() {
-    if (!m_system || m_vehicle.isNull()) {
+    if (!physicsSystem() || m_vehicle.isNull()) {
         return;
     }
-    const VehicleState s = m_system->vehicles().state(m_vehicle);
+    const VehicleState s = physicsSystem()->vehicles().state(m_vehicle);
     updateWheels(s);
     updateSounds(s);
     m_pendingEvents.clear();

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/registry.h"
+#include "engine/physics/physics_client.h"
 #include "engine/physics/vehicle_sim.h"
 #include "engine/physics/vehicle_tuning.h"
 
@@ -55,7 +56,7 @@ struct FieldCodec<Json> {
 /// Sounds: child objects under "VehicleSounds" with AudioSources, made on first use: engine loop
 /// pitched by rpm, brake hiss, reverse beeper, gear change, turbo blow-off when the throttle is let go
 /// at high rpm, crash on impact. Each asks VehicleSettings::soundEnabled whenever it would sound.
-class DrivableVehicle : public Component {
+class DrivableVehicle : public Component, public PhysicsClient {
 public:
     /// Name of a tuning file in assets/vehicles/ (".json" optional); empty means the defaults.
     std::string tuningFile = "city_bus";
@@ -109,8 +110,11 @@ public:
 
     static void describe(TypeBuilder<DrivableVehicle>& t);
 
+protected:
+    void beforePhysicsStep() override { ensureVehicle(); }
+    void physicsReleased() override;
+
 private:
-    friend class PhysicsSystem;
     bool ensureVehicle();
     static VehicleInput parkedInput();
     void loadTuning();
@@ -121,7 +125,6 @@ private:
     void updateSounds(const VehicleState& s);
     void playOnce(Sound sound, float volume);
 
-    PhysicsSystem* m_system = nullptr;
     VehicleId m_vehicle;
     BodyId m_body;
     VehicleTuning m_tuning;

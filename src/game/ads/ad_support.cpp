@@ -7,7 +7,7 @@ namespace game {
 
 eng::AdSandbox* currentAdSandbox() {
     eng::Engine* e = eng::Engine::current();
-    return e ? &eng::AdSandbox::of(*e) : nullptr;
+    return e ? eng::AdSandbox::find(*e) : nullptr;
 }
 
 } // namespace game

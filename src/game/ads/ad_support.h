@@ -25,7 +25,7 @@ void adGuarded(const char* prefix, F&& body) {
     }
 }
 
-/// The ad networks of the running engine, or null when no engine runs.
+/// The ad networks of the running engine, or null when no engine runs or it has none.
 eng::AdSandbox* currentAdSandbox();
 
 /// Delay before the next retry of a failed ad load: 1 s, doubling each time, at most 60 s; a load

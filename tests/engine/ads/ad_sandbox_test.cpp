@@ -6,13 +6,17 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_layout.h"
+#include "engine/ui/ui_image.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_types.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -51,12 +55,16 @@ protected:
         engine->addSystem(ui.get());
     }
     void TearDown() override {
+        sandbox.reset();
         engine->removeSystem(ui.get());
         engine.reset();
         ui.reset();
     }
+    /// Sets up the engine's sandbox (in place of an earlier one).
     eng::AdSandbox& install(const eng::AdSandboxSettings& s = framesSettings()) {
-        return eng::AdSandbox::install(*engine, s);
+        sandbox.reset();
+        sandbox = eng::AdSandbox::install(*engine, s);
+        return *sandbox;
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -66,6 +74,7 @@ protected:
 
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<eng::UiSystem> ui;
+    std::shared_ptr<eng::AdSandbox> sandbox;
 };
 
 TEST(AdNetworkSettings, RefusesPlaceholderUnknownAndListedIdentifiers) {
@@ -365,6 +374,68 @@ TEST_F(AdSandboxTest, ListenersHearWhatHappensToAds) {
     EXPECT_EQ(heard, (std::vector<std::string>{"AdMob sdk initialized", "AdMob rectangle requested",
                                                "AdMob rectangle loaded", "AdMob rectangle shown",
                                                "AdMob rectangle hidden"}));
+}
+
+// --- set up at start-up, never in the middle of a frame ---
+
+/// A full-screen button that runs `action` when tapped; the tap is handled in the UI system's
+/// begin-frame, inside the engine's walk over its systems.
+void tapButtonThatRuns(eng::Engine& engine, eng::UiSystem& ui, std::function<void()> action) {
+    eng::GameObject* canvas = engine.createObject("Screen");
+    canvas->addComponent<eng::Canvas>();
+    eng::GameObject* button = engine.createObject("Button", canvas);
+    button->addComponent<eng::RectLayout>()->anchorAt({0.5f, 0.5f}, {0, 0}, {1280, 720});
+    button->addComponent<eng::UiImage>();
+    button->addComponent<eng::Button>()->addListener(std::move(action));
+    ui.pointerDown(640, 360);
+    ui.pointerUp(640, 360);
+    engine.runFrame(kFrame);
+}
+
+TEST_F(AdSandboxTest, AskingForTheSandboxInAFrameNeverMakesOneThere) {
+    bool refused = false;
+    tapButtonThatRuns(*engine, *ui, [&] {
+        try {
+            eng::AdSandbox::of(*engine);
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused) << "no sandbox was set up";
+    EXPECT_EQ(eng::AdSandbox::find(*engine), nullptr);
+    EXPECT_EQ(engine->findByPath("AdSandbox"), nullptr) << "no overlay object appeared mid-frame";
+}
+
+TEST_F(AdSandboxTest, ASandboxCannotBeReplacedDuringAFrame) {
+    eng::AdSandbox& first = install();
+    eng::GameObject* overlayObject = engine->findByPath("AdSandbox");
+    ASSERT_TRUE(overlayObject);
+    bool refused = false;
+    std::shared_ptr<eng::AdSandbox> second;
+    tapButtonThatRuns(*engine, *ui, [&] {
+        try {
+            second = eng::AdSandbox::install(*engine, framesSettings());
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(&eng::AdSandbox::of(*engine), &first);
+    EXPECT_EQ(engine->findByPath("AdSandbox"), overlayObject)
+        << "the overlay was not destroyed under the frame";
+    EXPECT_EQ(first.overlay(), overlayObject->getComponent<eng::AdOverlay>());
+}
+
+TEST_F(AdSandboxTest, TheSandboxLeavesTheEngineWhenItsOwnerDropsIt) {
+    install();
+    frames(1);
+    sandbox.reset();
+    EXPECT_EQ(eng::AdSandbox::find(*engine), nullptr);
+    EXPECT_EQ(engine->findByPath("AdSandbox"), nullptr);
+    frames(1); // nothing dangles in the frame
+    install();
+    EXPECT_NE(eng::AdSandbox::find(*engine), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace eng;
 using physics_test::PhysicsScene;
@@ -335,6 +336,56 @@ TEST(PhysicsSystemBodies, RenderMatrixInterpolatesBetweenSteps) {
     o->transform().setPosition({20, 10, 0});
     EXPECT_EQ(s.physics.renderMatrix(*child)[3], glm::vec4(20, 11, 0, 1));
     EXPECT_FALSE(s.physics.interpolatedPose(*o).has_value());
+}
+
+/// Where `object` is drawn by the poses the system hands to a renderer: its nearest visited
+/// ancestor (or itself) moves it by that ancestor's drawn pose against its transform.
+glm::mat4 drawnByPoseSource(const PhysicsSystem& physics, const GameObject& object, float alpha) {
+    std::map<const GameObject*, glm::mat4> corrections;
+    physics.forEachRenderPose(alpha, [&](const GameObject& o, const glm::vec3& p, const glm::quat& q) {
+        const glm::mat4 drawn = glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(q);
+        const glm::mat4 now = glm::translate(glm::mat4(1.0f), o.transform().position()) *
+                              glm::mat4_cast(o.transform().rotation());
+        corrections[&o] = drawn * glm::inverse(now);
+    });
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        if (auto it = corrections.find(o); it != corrections.end()) {
+            return it->second * object.transform().localToWorld();
+        }
+    }
+    return object.transform().localToWorld();
+}
+
+TEST(PhysicsSystemBodies, ThePosesHandedToTheRendererMatchRenderMatrix) {
+    PhysicsScene s;
+    GameObject* o = s.object("Faller", nullptr, {0, 10, 0});
+    s.box(o, {1, 1, 1});
+    o->addComponent<Rigidbody>();
+    GameObject* lamp = s.object("Lamp", o, {0, 1, 0});
+    GameObject* crane = s.object("Crane", o, {2, 0, 0}); // a body of its own under the faller
+    crane->addComponent<Rigidbody>()->setKinematic(true);
+    GameObject* hook = s.object("Hook", crane, {0, -1, 0});
+    GameObject* still = s.object("Still", nullptr, {3, 0, 0});
+    s.engine.runFrame(0.2);
+    s.engine.runFrame(0.01); // half a step after the last one
+    const auto alpha = static_cast<float>(s.engine.time().physicsAlpha());
+    ASSERT_NEAR(alpha, 0.5f, 1e-6f);
+    auto expectSame = [&](const char* when) {
+        for (const GameObject* g : {o, lamp, crane, hook, still}) {
+            const glm::mat4 a = drawnByPoseSource(s.physics, *g, alpha), b = s.physics.renderMatrix(*g);
+            for (int c = 0; c < 4; ++c) {
+                for (int r = 0; r < 4; ++r) {
+                    EXPECT_NEAR(a[c][r], b[c][r], 1e-4f) << g->name() << " " << when;
+                }
+            }
+        }
+    };
+    expectSame("between steps");
+    EXPECT_GT(drawnByPoseSource(s.physics, *lamp, alpha)[3].y, lamp->transform().position().y)
+        << "drawn half a step behind the simulation";
+    o->transform().setPosition({20, 10, 0});
+    expectSame("after a move by code");
+    EXPECT_EQ(s.engine.findSystem<RenderPoseSource>(), &s.physics) << "a renderer finds it among the systems";
 }
 
 TEST(PhysicsSystemColliders, BadShapesAreRefusedWithAnError) {

@@ -49,7 +49,7 @@ protected:
     /// answers (AN interstitial, video fills, AdMob banners) have arrived.
     void startMediator(bool android = true) {
         engine->app().setPlatformFlags(android, false);
-        sandbox = &eng::AdSandbox::install(*engine, settings);
+        sandbox = &reinstallAds(settings);
         mediator = scenes->instantiate("ad_mediator");
         ASSERT_TRUE(mediator);
         frames(4);

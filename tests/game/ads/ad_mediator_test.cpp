@@ -286,7 +286,7 @@ TEST_F(AdMediator, VideoRewardWithNothingReadyDoesNothing) {
 }
 
 TEST_F(AdMediator, LinksOpenTheEditionsPages) {
-    sandbox = &eng::AdSandbox::install(*engine, settings);
+    sandbox = &reinstallAds(settings);
     game::ZorvSettings settingsObject;
     struct Case {
         game::Brand brand;
@@ -312,7 +312,7 @@ TEST_F(AdMediator, LinksOpenTheEditionsPages) {
 }
 
 TEST_F(AdMediator, OperationsBeforeAnyMediatorShowNothing) {
-    sandbox = &eng::AdSandbox::install(*engine, settings);
+    sandbox = &reinstallAds(settings);
     AdInitializer::ShowGamePausedAdd();
     AdInitializer::ShowGameFaillScreenAdd();
     AdInitializer::ShowRectAngleAdd();

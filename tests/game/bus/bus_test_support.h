@@ -85,6 +85,7 @@ protected:
         eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
         engine = std::make_unique<eng::Engine>(busRegistry(), 7);
         engine->setPrefs(&prefs);
+        engine->setApp(&app);
         world = std::make_unique<eng::BulletPhysicsWorld>();
         sim = std::make_unique<eng::BulletVehicleSim>(*world);
         physics = std::make_unique<eng::PhysicsSystem>(world.get(), sim.get());
@@ -216,6 +217,7 @@ protected:
     }
 
     eng::MemoryPreferences prefs;
+    eng::AppServices app;
     std::unique_ptr<eng::BulletPhysicsWorld> world;
     std::unique_ptr<eng::BulletVehicleSim> sim;
     std::unique_ptr<eng::PhysicsSystem> physics;

@@ -92,7 +92,7 @@ protected:
         engine->app().setPlatformFlags(true, false);
         eng::AdSandboxSettings settings;
         settings.delivery = eng::AdDelivery::Frames;
-        sandbox = &eng::AdSandbox::install(*engine, settings);
+        sandbox = &reinstallAds(settings);
         ASSERT_TRUE(scenes->loadSceneNow("StartUp"));
         ASSERT_NE(scenes->instantiate("ad_mediator"), nullptr);
         frames(4); // the mediator creates and loads its banner views

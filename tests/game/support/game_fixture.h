@@ -1,8 +1,10 @@
 #pragma once
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "game/game_types.h"
@@ -23,7 +25,8 @@ inline eng::Registry& gameRegistry() {
     return r;
 }
 
-/// An engine on the game's real scenes, with in-memory preferences and a fresh process state.
+/// An engine on the game's real scenes, with in-memory preferences, recording app services, an ad sandbox and
+/// a fresh process state.
 class GameFixture : public ::testing::Test {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
@@ -33,6 +36,8 @@ protected:
         eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
         engine = std::make_unique<eng::Engine>(gameRegistry(), 7);
         engine->setPrefs(&prefs);
+        engine->setApp(&app);
+        ads = eng::AdSandbox::install(*engine, eng::AdSandbox::configuredSettings(*engine));
         scenes = std::make_unique<eng::SceneManager>(*engine);
         scenes->addLoadedListener([this](const eng::SceneEntry& e) { loaded.push_back(e.name); });
         eng::LoadError err;
@@ -40,8 +45,15 @@ protected:
     }
     void TearDown() override {
         engine->unloadSceneObjects();
+        ads.reset();
         scenes.reset();
         engine.reset();
+    }
+    /// Sets up the ad sandbox again with these settings (in place of the one made at SetUp).
+    eng::AdSandbox& reinstallAds(const eng::AdSandboxSettings& settings) {
+        ads.reset();
+        ads = eng::AdSandbox::install(*engine, settings);
+        return *ads;
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -59,7 +71,9 @@ protected:
     }
 
     eng::MemoryPreferences prefs;
+    eng::AppServices app;
     std::unique_ptr<eng::Engine> engine;
+    std::shared_ptr<eng::AdSandbox> ads; // set up as the program does
     std::unique_ptr<eng::SceneManager> scenes;
     std::vector<std::string> loaded;
 };
