@@ -285,8 +285,8 @@ int Program::runLoop() {
 }
 
 void Program::tearDown() {
-    if (m_prefs && !m_prefs->save()) {
-        eng::logError("Saving the preferences at exit failed");
+    if (m_prefs) {
+        m_prefs->save(); // a store that cannot save has said so itself
     }
     m_console.reset();
     m_autopilot.reset();

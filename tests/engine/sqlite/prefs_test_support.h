@@ -2,14 +2,18 @@
 // Shared helpers for the SQLite preferences tests: a fresh temporary folder per test, a log recorder,
 // and raw file and database access for building damaged stores.
 #include "engine/core/log.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,32 @@ inline void execRaw(const fs::path& path, const std::string& sql) {
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+inline void setValue(eng::Preferences& prefs, const std::string& key, const eng::PrefValue& value) {
+    if (const int* number = std::get_if<int>(&value)) {
+        prefs.setInt(key, *number);
+    } else {
+        prefs.setString(key, std::get<std::string>(value));
+    }
+}
+
+/// A store whose values were saved by a process that was then killed: they sit in its -wal file.
+inline void makeStoreWithLiveWal(const std::string& path,
+                                 const std::map<std::string, eng::PrefValue>& values) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto prefs = eng::SqlitePreferences::open(path);
+        for (const auto& [key, value] : values) {
+            setValue(*prefs, key, value);
+        }
+        _exit(prefs->save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u);
 }
 
 /// Fixture: a fresh temporary folder (removed afterwards) and every log line recorded.

@@ -206,24 +206,30 @@ TEST_F(DamagedStoreBackupTest, EmptyFileIsTakenAsAFreshStore) {
     EXPECT_EQ(SqlitePreferences::open(dbPath())->getInt("coins"), 3);
 }
 
-TEST_F(DamagedStoreBackupTest, UnreadableFileIsMovedAside) {
+TEST_F(DamagedStoreBackupTest, UnreadableFileIsLeftUntouched) {
     if (geteuid() == 0) {
-        GTEST_SKIP() << "root can read files without read permission";
+        GTEST_SKIP()
+            << "root can read files without read permission (the fault-injecting VFS form runs as root)";
     }
     makeRealStore(dbPath(), 3);
+    const std::string bytes = readBytes(dbPath());
     prefs_test::fs::permissions(dbPath(), prefs_test::fs::perms::none);
     clearLog();
     auto prefs = SqlitePreferences::open(dbPath());
-    EXPECT_TRUE(prefs->isPersistent());
+    EXPECT_EQ(prefs->mode(), SqlitePreferences::Mode::MemoryOnly);
     EXPECT_TRUE(prefs->all().empty());
-    ASSERT_FALSE(prefs->backupPath().empty());
-    EXPECT_TRUE(exists(prefs->backupPath()));
+    EXPECT_TRUE(prefs->backupPath().empty());
     EXPECT_EQ(linesAt(LogLevel::Warning).size(), 1u);
+    prefs->setInt("key0", 1);
+    EXPECT_FALSE(prefs->save());
+    prefs_test::fs::permissions(dbPath(), prefs_test::fs::perms::owner_read);
+    EXPECT_EQ(readBytes(dbPath()), bytes);
 }
 
 TEST_F(DamagedStoreBackupTest, DamagedFileThatCannotBeMovedIsLeftUntouched) {
     if (geteuid() == 0) {
-        GTEST_SKIP() << "root can rename files in read-only folders";
+        GTEST_SKIP()
+            << "root can rename files in read-only folders (the fault-injecting VFS form runs as root)";
     }
     const std::string bytes = randomBytes(4096, 7);
     writeBytes(dbPath(), bytes);

@@ -195,9 +195,9 @@ TEST_F(SqlitePreferencesTest, SaveFailsWhileAnotherProgramHoldsTheLockAndRetries
               (std::map<std::string, PrefValue>{{"coins", 100}, {"bus", std::string("blue")}}));
 }
 
-TEST_F(SqlitePreferencesTest, ReadOnlyFileKeepsItsValuesButSaveFails) {
+TEST_F(SqlitePreferencesTest, ReadOnlyFileKeepsItsValuesAndWaits) {
     if (geteuid() == 0) {
-        GTEST_SKIP() << "root can write to read-only files";
+        GTEST_SKIP() << "root can write to read-only files (the fault-injecting VFS form runs as root)";
     }
     {
         auto prefs = SqlitePreferences::open(dbPath());
@@ -210,25 +210,45 @@ TEST_F(SqlitePreferencesTest, ReadOnlyFileKeepsItsValuesButSaveFails) {
     auto prefs = SqlitePreferences::open(dbPath());
     EXPECT_EQ(prefs->getInt("coins"), 42);
     EXPECT_TRUE(prefs->backupPath().empty());
+    EXPECT_EQ(prefs->mode(), SqlitePreferences::Mode::Waiting);
+    EXPECT_EQ(linesAt(LogLevel::Warning).size(), 1u);
     prefs->setInt("coins", 43);
     EXPECT_FALSE(prefs->save());
-    EXPECT_FALSE(linesAt(LogLevel::Error).empty());
+    EXPECT_TRUE(linesAt(LogLevel::Error).empty());
     EXPECT_EQ(prefs->pendingCount(), 1u);
     EXPECT_EQ(prefs_test::readBytes(dbPath()), before);
+
+    // SQLite gave the journal files it made the store's read-only mode: the folder is writable again.
+    for (const auto& entry : prefs_test::fs::directory_iterator(dir())) {
+        prefs_test::fs::permissions(entry.path(), prefs_test::fs::perms::owner_write,
+                                    prefs_test::fs::perm_options::add);
+    }
+    EXPECT_TRUE(prefs->save());
+    EXPECT_EQ(SqlitePreferences::open(dbPath())->getInt("coins"), 43);
 }
 
-TEST_F(SqlitePreferencesTest, FolderThatCannotBeCreatedFallsBackToMemory) {
-    prefs_test::writeBytes(dir() / "blocker", "a file where a folder should be");
-    auto prefs = SqlitePreferences::open((dir() / "blocker" / "prefs.db").string());
+TEST_F(SqlitePreferencesTest, FolderThatCannotBeCreatedWaitsAndSavesOnceItCan) {
+    const prefs_test::fs::path blocker = dir() / "blocker";
+    prefs_test::writeBytes(blocker, "a file where a folder should be");
+    const std::string path = (blocker / "prefs.db").string();
+    auto prefs = SqlitePreferences::open(path);
     EXPECT_FALSE(prefs->isPersistent());
-    EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(prefs->mode(), SqlitePreferences::Mode::Waiting);
+    EXPECT_EQ(linesAt(LogLevel::Warning).size(), 1u);
     prefs->setInt("coins", 5);
     EXPECT_EQ(prefs->getInt("coins"), 5);
     EXPECT_FALSE(prefs->save());
     EXPECT_FALSE(prefs->save());
-    // The failed saves are reported once, not on every call.
-    EXPECT_EQ(linesAt(LogLevel::Error).size(), 2u);
+    // The fault is reported once, when the store opened, not at every save.
+    EXPECT_EQ(linesAt(LogLevel::Warning).size(), 1u);
+    EXPECT_TRUE(linesAt(LogLevel::Error).empty());
     EXPECT_EQ(prefs->getInt("coins"), 5);
+
+    prefs_test::fs::remove(blocker);
+    EXPECT_TRUE(prefs->save());
+    EXPECT_TRUE(prefs->isPersistent());
+    EXPECT_EQ(linesAt(LogLevel::Info).size(), 1u);
+    EXPECT_EQ(SqlitePreferences::open(path)->getInt("coins"), 5);
 }
 
 TEST_F(SqlitePreferencesTest, FolderAtTheStorePathIsLeftAlone) {
@@ -241,17 +261,21 @@ TEST_F(SqlitePreferencesTest, FolderAtTheStorePathIsLeftAlone) {
     EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
 }
 
-TEST_F(SqlitePreferencesTest, ReadOnlyFolderWithoutAStoreFallsBackToMemory) {
+TEST_F(SqlitePreferencesTest, ReadOnlyFolderWithoutAStoreWaits) {
     if (geteuid() == 0) {
-        GTEST_SKIP() << "root can create files in read-only folders";
+        GTEST_SKIP()
+            << "root can create files in read-only folders (the fault-injecting VFS form runs as root)";
     }
     prefs_test::fs::permissions(dir(), prefs_test::fs::perms::owner_read | prefs_test::fs::perms::owner_exec);
     auto prefs = SqlitePreferences::open(dbPath());
     EXPECT_FALSE(prefs->isPersistent());
-    EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(linesAt(LogLevel::Warning).size(), 1u);
     prefs->setInt("coins", 5);
     EXPECT_EQ(prefs->getInt("coins"), 5);
     EXPECT_FALSE(prefs->save());
+    prefs_test::fs::permissions(dir(), prefs_test::fs::perms::owner_all);
+    EXPECT_TRUE(prefs->save());
+    EXPECT_EQ(SqlitePreferences::open(dbPath())->getInt("coins"), 5);
 }
 
 TEST_F(SqlitePreferencesTest, EntriesOfOtherTypesAreIgnoredWithAWarning) {

@@ -1,419 +1,168 @@
 #include "engine/platform/sqlite/sqlite_preferences.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/sqlite/store_connection.h"
+#include "engine/platform/sqlite/vfs_shim.h"
 
-#include <sqlite3.h>
-
-#include <chrono>
-#include <climits>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Marks files written by this store, so a database of some other program is never mistaken for ours.
-constexpr int kApplicationId = 0x50524546; // "PREF"
-constexpr int kSchemaVersion = 1;
-
-/// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        m_prepareResult = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    int prepareResult() const { return m_prepareResult; }
-    sqlite3_stmt* get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_prepareResult = SQLITE_OK;
-};
-
-std::string describe(sqlite3* db, int rc) {
-    // sqlite3_errmsg holds the message of the most recent failing call, which is the one we report.
-    const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return fmt::format("{} (SQLite code {})", message, rc);
-}
-
-/// Runs a query that yields one integer. Returns the SQLite result code (SQLITE_OK on success).
-int queryInt(sqlite3* db, const char* sql, sqlite3_int64& out) {
-    Statement stmt(db, sql);
-    if (stmt.prepareResult() != SQLITE_OK) {
-        return stmt.prepareResult();
-    }
-    int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_ROW) {
-        out = sqlite3_column_int64(stmt.get(), 0);
-        return SQLITE_OK;
-    }
-    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
-}
-
-/// Runs a query that yields one text value.
-int queryText(sqlite3* db, const char* sql, std::string& out) {
-    Statement stmt(db, sql);
-    if (stmt.prepareResult() != SQLITE_OK) {
-        return stmt.prepareResult();
-    }
-    int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt.get(), 0);
-        out = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-        return SQLITE_OK;
-    }
-    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
-}
-
-bool pathTaken(const std::string& path) {
+std::error_code renameFile(const std::string& from, const std::string& to) {
     std::error_code ec;
-    // symlink_status also counts a dangling link as taken: renaming onto it would replace it.
+    fs::rename(from, to, ec);
+    return ec;
+}
+
+bool pathExists(const std::string& path) {
+    std::error_code ec;
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
-std::string timestampNow() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof(text), "%Y%m%d-%H%M%S", &local);
-    return text;
+void reportSkipped(const std::string& path, int skipped) {
+    if (skipped > 0) {
+        logWarning("Preferences store {}: ignored {} entr{} holding neither an int nor a string", path,
+                   skipped, skipped == 1 ? "y" : "ies");
+    }
 }
-
-const char* const kCompanionSuffixes[] = {"-wal", "-shm"};
 
 } // namespace
 
-SqlitePreferences::SqlitePreferences(std::string path) : m_path(std::move(path)) {}
-
-SqlitePreferences::~SqlitePreferences() {
-    closeDatabase();
+SqlitePreferences::SqlitePreferences(std::string path, SqliteStoreOptions options)
+    : m_path(std::move(path)), m_options(std::move(options)) {
+    if (!m_options.rename) {
+        m_options.rename = renameFile;
+    }
 }
 
-std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::string& path) {
-    std::unique_ptr<SqlitePreferences> prefs(new SqlitePreferences(path));
+SqlitePreferences::~SqlitePreferences() = default;
 
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) {
-            logError("Cannot create the folder {} for the preferences store ({}); preferences are kept in "
-                     "memory only and will not be saved",
-                     parent.string(), ec.message());
-            return prefs;
-        }
-    }
-
-    std::string reason;
-    OpenResult result = prefs->openDatabase(reason);
-    if (result == OpenResult::Damaged) {
-        const std::string damage = reason;
-        prefs->closeDatabase();
-        prefs->m_values.clear();
-        if (!prefs->moveAside(reason)) {
-            logError("Preferences store {} is damaged ({}) and could not be moved aside ({}); it is left "
-                     "untouched and preferences are kept in memory only",
-                     path, damage, reason);
-            return prefs;
-        }
-        logWarning("Preferences store {} is damaged ({}); moved it to {} and starting from defaults", path,
-                   damage, prefs->m_backupPath);
-        result = prefs->openDatabase(reason);
-        if (result == OpenResult::Damaged) {
-            // A fresh file cannot be damaged; if it looks so, something else is wrong. Never loop.
-            result = OpenResult::Unusable;
-        }
-    }
-    if (result == OpenResult::Unusable) {
-        prefs->closeDatabase();
-        logError("Cannot use the preferences store {} ({}); preferences are kept in memory only and will "
-                 "not be saved",
-                 path, reason);
-    }
+std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::string& path,
+                                                           SqliteStoreOptions options) {
+    std::unique_ptr<SqlitePreferences> prefs(new SqlitePreferences(path, std::move(options)));
+    prefs->start();
     return prefs;
 }
 
-SqlitePreferences::OpenResult SqlitePreferences::classifyError(int code, std::string& reason) const {
-    reason = describe(m_db, code);
-    switch (code & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_FORMAT:
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-        return OpenResult::Damaged;
-    default:
-        // Busy, locked, read-only, out of memory...: the file may be fine, so it must not be moved.
-        return OpenResult::Unusable;
+void SqlitePreferences::start() {
+    std::string reason;
+    if (!createFolder(reason)) {
+        wait(fmt::format("Cannot create the folder of the preferences store {} now ({})", m_path, reason));
+        return;
     }
-}
-
-SqlitePreferences::OpenResult SqlitePreferences::openDatabase(std::string& reason) {
     std::error_code ec;
-    fs::file_status status = fs::status(m_path, ec);
-    if (fs::is_directory(status)) {
-        reason = "the path is a folder";
-        return OpenResult::Unusable;
+    if (fs::is_directory(m_path, ec)) {
+        logError("The preferences store {} is a folder; it is left alone and preferences are kept in memory "
+                 "only",
+                 m_path);
+        return;
     }
-    const bool existed = fs::exists(status);
-
-    int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        OpenResult result = classifyError(rc, reason);
-        closeDatabase();
-        // A file that exists but cannot be opened is unreadable; a missing one that cannot be created
-        // means the folder is not writable, which moving files around would not mend.
-        return existed ? result : OpenResult::Unusable;
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
-    // While the file is being checked, closing must not checkpoint a WAL into it: a damaged file is
-    // moved aside with exactly the bytes it had.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-
+    const bool existed = pathExists(m_path);
     bool damaged = false;
-    if (!validateAndLoad(reason, damaged)) {
-        return damaged ? OpenResult::Damaged : OpenResult::Unusable;
+    if (connect(false, reason, &damaged)) {
+        return;
     }
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    return OpenResult::Ok;
-}
-
-bool SqlitePreferences::validateAndLoad(std::string& reason, bool& damaged) {
-    auto failWith = [&](int rc) {
-        damaged = classifyError(rc, reason) == OpenResult::Damaged;
-        return false;
-    };
-    auto damagedBecause = [&](std::string why) {
-        reason = std::move(why);
-        damaged = true;
-        return false;
-    };
-
-    std::string check;
-    if (int rc = queryText(m_db, "PRAGMA integrity_check(1)", check); rc != SQLITE_OK) {
-        return failWith(rc);
-    }
-    if (check != "ok") {
-        return damagedBecause("integrity check failed: " + check);
-    }
-
-    sqlite3_int64 applicationId = 0;
-    sqlite3_int64 schemaVersion = 0;
-    sqlite3_int64 objectCount = 0;
-    if (int rc = queryInt(m_db, "PRAGMA application_id", applicationId); rc != SQLITE_OK) {
-        return failWith(rc);
-    }
-    if (int rc = queryInt(m_db, "PRAGMA user_version", schemaVersion); rc != SQLITE_OK) {
-        return failWith(rc);
-    }
-    if (int rc = queryInt(m_db, "SELECT count(*) FROM sqlite_schema", objectCount); rc != SQLITE_OK) {
-        return failWith(rc);
-    }
-
-    // An empty database (including a zero-length file, as an interrupted first start leaves behind)
-    // holds nothing worth keeping: it simply becomes our store.
-    const bool fresh = applicationId == 0 && schemaVersion == 0 && objectCount == 0;
-    if (!fresh) {
-        if (applicationId != kApplicationId) {
-            return damagedBecause(fmt::format("foreign database (application id {:#x})", applicationId));
-        }
-        if (schemaVersion != kSchemaVersion) {
-            return damagedBecause(fmt::format("unknown schema version {}", schemaVersion));
-        }
-        std::vector<std::string> columns;
-        {
-            Statement info(m_db, "PRAGMA table_info(preferences)");
-            if (info.prepareResult() != SQLITE_OK) {
-                return failWith(info.prepareResult());
-            }
-            int rc;
-            while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-                const unsigned char* name = sqlite3_column_text(info.get(), 1);
-                columns.emplace_back(name != nullptr ? reinterpret_cast<const char*>(name) : "");
-            }
-            if (rc != SQLITE_DONE) {
-                return failWith(rc);
-            }
-        }
-        if (columns != std::vector<std::string>{"key", "value"}) {
-            return damagedBecause("wrong schema: no preferences table with key and value columns");
-        }
-        if (!loadAll(reason, damaged)) {
-            return false;
-        }
-    }
-
-    // Settings that write come after everything that reads: a damaged file is left as it was. A file
-    // that is intact but cannot be written (read-only) keeps its loaded values in memory.
-    std::string mode;
-    if (int rc = queryText(m_db, "PRAGMA journal_mode=WAL", mode); rc != SQLITE_OK) {
-        return failWith(rc);
-    }
-    if (mode != "wal") {
-        reason = "cannot switch to the WAL journal (journal mode is " + mode + ")";
-        return false;
-    }
-    if (int rc = sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-        return failWith(rc);
-    }
-    if (fresh && !createSchema(reason)) {
-        return false;
-    }
-    return prepareStatements(reason);
-}
-
-bool SqlitePreferences::createSchema(std::string& reason) {
-    // The value column has no declared type, so SQLite keeps each value's own type (integer or text).
-    const std::string sql = fmt::format("BEGIN IMMEDIATE;"
-                                        "CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, value NOT "
-                                        "NULL) WITHOUT ROWID;"
-                                        "PRAGMA application_id={};"
-                                        "PRAGMA user_version={};"
-                                        "COMMIT;",
-                                        kApplicationId, kSchemaVersion);
-    int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        reason = "cannot create the preferences table: " + describe(m_db, rc);
-        if (sqlite3_get_autocommit(m_db) == 0) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        return false;
-    }
-    return true;
-}
-
-bool SqlitePreferences::loadAll(std::string& reason, bool& damaged) {
-    Statement select(m_db, "SELECT key, value FROM preferences");
-    if (select.prepareResult() != SQLITE_OK) {
-        damaged = classifyError(select.prepareResult(), reason) == OpenResult::Damaged;
-        return false;
-    }
-    int skipped = 0;
-    int rc;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        sqlite3_stmt* row = select.get();
-        const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-        std::string key(keyText != nullptr ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(row, 0)));
-        switch (sqlite3_column_type(row, 1)) {
-        case SQLITE_INTEGER: {
-            sqlite3_int64 value = sqlite3_column_int64(row, 1);
-            if (value < INT_MIN || value > INT_MAX) {
-                ++skipped;
-                break;
-            }
-            m_values[std::move(key)] = static_cast<int>(value);
-            break;
-        }
-        case SQLITE_TEXT: {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
-            m_values[std::move(key)] =
-                std::string(text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, 1)));
-            break;
-        }
-        default:
-            ++skipped;
-            break;
-        }
-    }
-    if (rc != SQLITE_DONE) {
-        damaged = classifyError(rc, reason) == OpenResult::Damaged;
-        return false;
-    }
-    if (skipped > 0) {
-        logWarning("Preferences store {}: ignored {} entr{} holding neither an int nor a string", m_path,
-                   skipped, skipped == 1 ? "y" : "ies");
-    }
-    return true;
-}
-
-bool SqlitePreferences::prepareStatements(std::string& reason) {
-    int rc = sqlite3_prepare_v3(m_db, "INSERT OR REPLACE INTO preferences(key, value) VALUES(?1, ?2)", -1,
-                                SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_prepare_v3(m_db, "DELETE FROM preferences WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                                &m_delete, nullptr);
-    }
-    if (rc != SQLITE_OK) {
-        reason = "cannot prepare statements: " + describe(m_db, rc);
-        return false;
-    }
-    return true;
-}
-
-void SqlitePreferences::closeDatabase() {
-    sqlite3_finalize(m_upsert);
-    sqlite3_finalize(m_delete);
-    m_upsert = nullptr;
-    m_delete = nullptr;
-    if (m_db != nullptr) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
+    if (damaged) {
+        startAfterDamage(reason);
+    } else if (!existed) {
+        wait(fmt::format("Cannot create the preferences store {} now ({})", m_path, reason));
+    } else {
+        startUnwritable(reason);
     }
 }
 
-bool SqlitePreferences::moveAside(std::string& reason) {
-    const std::string base = m_path + ".damaged-" + timestampNow();
-    auto taken = [](const std::string& candidate) {
-        for (const char* suffix : kCompanionSuffixes) {
-            if (pathTaken(candidate + suffix)) {
-                return true;
-            }
-        }
-        return pathTaken(candidate);
-    };
-    std::string backup = base;
-    for (int n = 2; taken(backup); ++n) {
-        backup = base + "-" + std::to_string(n);
+void SqlitePreferences::startAfterDamage(const std::string& damage) {
+    std::string reason;
+    m_backupPath = moveStoreAside(m_path, m_options.rename, reason);
+    if (m_backupPath.empty()) {
+        logError("Preferences store {} is damaged ({}) and could not be moved aside ({}); it is left "
+                 "untouched and preferences are kept in memory only",
+                 m_path, damage, reason);
+        return;
     }
+    logWarning("Preferences store {} is damaged ({}); moved it to {} and starting from defaults", m_path,
+               damage, m_backupPath);
+    // A fresh file cannot be damaged; whatever stops it now is not damage, so never move again.
+    if (!connect(false, reason)) {
+        wait(fmt::format("Cannot create a new preferences store {} now ({})", m_path, reason));
+    }
+}
 
-    // The journal files go first: a WAL left behind at the old name would be replayed into the fresh
-    // store. If any step fails, what was moved is put back so the damaged set stays together.
-    std::vector<std::pair<std::string, std::string>> moved;
-    auto undo = [&] {
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-            std::error_code ignored;
-            fs::rename(it->second, it->first, ignored);
-        }
-    };
-    for (const char* suffix : kCompanionSuffixes) {
-        const std::string from = m_path + suffix;
-        if (!pathTaken(from)) {
-            continue;
-        }
-        std::error_code ec;
-        fs::rename(from, backup + suffix, ec);
-        if (ec) {
-            reason = fmt::format("cannot rename {}: {}", from, ec.message());
-            undo();
-            return false;
-        }
-        moved.emplace_back(from, backup + suffix);
+void SqlitePreferences::startUnwritable(const std::string& reason) {
+    // The heap wal-index lets a WAL file be read even when its "-shm" index cannot be made.
+    VfsShim readOnlyVfs(VfsShim::Options{m_options.vfs, true});
+    StoreConnection::Opened read =
+        StoreConnection::open(m_path, StoreConnection::Access::ReadOnly, readOnlyVfs.name(), m_busyTimeoutMs);
+    read.connection.reset();
+    if (read.verdict == StoreVerdict::Ok) {
+        m_values = std::move(read.values);
+        reportSkipped(m_path, read.skippedEntries);
+        wait(fmt::format("Preferences store {} cannot be written now ({}); its values were read read-only",
+                         m_path, reason));
+        return;
+    }
+    // Starting from defaults and later writing them would overwrite saved values the game could not
+    // see, so nothing is written to this file this session.
+    logWarning("Preferences store {} cannot be used now ({}; reading it: {}); it is left untouched, the game "
+               "starts from defaults and keeps this session's changes in memory only",
+               m_path, reason, read.reason);
+}
+
+bool SqlitePreferences::createFolder(std::string& reason) const {
+    fs::path parent = fs::path(m_path).parent_path();
+    if (parent.empty()) {
+        return true;
     }
     std::error_code ec;
-    fs::rename(m_path, backup, ec);
+    fs::create_directories(parent, ec);
     if (ec) {
-        reason = fmt::format("cannot rename {}: {}", m_path, ec.message());
-        undo();
+        reason = ec.message();
         return false;
     }
-    m_backupPath = backup;
     return true;
+}
+
+bool SqlitePreferences::connect(bool keepPendingOnTop, std::string& reason, bool* damaged) {
+    StoreConnection::Opened opened =
+        StoreConnection::open(m_path, StoreConnection::Access::ReadWrite, m_options.vfs, m_busyTimeoutMs);
+    if (opened.verdict != StoreVerdict::Ok) {
+        reason = opened.reason;
+        if (damaged != nullptr) {
+            *damaged = opened.verdict == StoreVerdict::Damaged;
+        }
+        return false;
+    }
+    reportSkipped(m_path, opened.skippedEntries);
+    if (keepPendingOnTop) {
+        for (const auto& [key, value] : m_pending) {
+            if (value) {
+                opened.values[key] = *value;
+            } else {
+                opened.values.erase(key);
+            }
+        }
+    }
+    m_values = std::move(opened.values);
+    m_connection = std::move(opened.connection);
+    m_mode = Mode::Saving;
+    return true;
+}
+
+void SqlitePreferences::wait(std::string warning) {
+    m_mode = Mode::Waiting;
+    m_faultReported = true;
+    logWarning("{}; the game keeps its changes in memory and saves them once the store can be written",
+               warning);
 }
 
 void SqlitePreferences::setBusyTimeoutMs(int timeoutMs) {
     m_busyTimeoutMs = timeoutMs;
-    if (m_db != nullptr) {
-        sqlite3_busy_timeout(m_db, timeoutMs);
+    if (m_connection) {
+        m_connection->setBusyTimeoutMs(timeoutMs);
     }
 }
 
@@ -466,54 +215,33 @@ void SqlitePreferences::setPending(const std::string& key, std::optional<PrefVal
 }
 
 bool SqlitePreferences::save() {
-    if (m_db == nullptr) {
-        if (!m_memoryOnlyReported) {
-            logError("Preferences cannot be saved: the store {} is not available, values are kept in memory "
-                     "only",
-                     m_path);
-            m_memoryOnlyReported = true;
-        }
-        return false;
+    if (m_mode == Mode::MemoryOnly) {
+        return false; // said once when the store opened
     }
     if (m_pending.empty()) {
         return true;
     }
-
-    auto fail = [&](const char* step, int rc) {
-        const std::string message = describe(m_db, rc);
-        if (sqlite3_get_autocommit(m_db) == 0) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        logError("Saving preferences to {} failed while {}: {}; {} change(s) stay pending", m_path, step,
-                 message, m_pending.size());
+    std::string reason;
+    if (m_mode == Mode::Waiting && !(createFolder(reason) && connect(true, reason))) {
+        logDebug("Preferences store {} still cannot be written ({})", m_path, reason);
         return false;
-    };
-
-    int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        return fail("starting the transaction", rc);
     }
-    for (const auto& [key, value] : m_pending) {
-        sqlite3_stmt* stmt = value ? m_upsert : m_delete;
-        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        if (value) {
-            if (const int* number = std::get_if<int>(&*value)) {
-                sqlite3_bind_int(stmt, 2, *number);
-            } else {
-                const std::string& text = std::get<std::string>(*value);
-                sqlite3_bind_text(stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-            }
+    if (std::optional<std::string> failure = m_connection->commit(m_pending)) {
+        if (m_faultReported) {
+            logDebug("Saving preferences to {} failed again while {}", m_path, *failure);
+        } else {
+            logError(
+                "Saving preferences to {} failed while {}; the game keeps its {} change(s) in memory and "
+                "saves them with the next save that succeeds",
+                m_path, *failure, m_pending.size());
+            m_faultReported = true;
         }
-        rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) {
-            return fail("writing a key", rc);
-        }
+        return false;
     }
-    rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        return fail("committing", rc);
+    if (m_faultReported) {
+        logInfo("Preferences saved to {} again, with the {} change(s) kept in memory meanwhile", m_path,
+                m_pending.size());
+        m_faultReported = false;
     }
     m_pending.clear();
     return true;
