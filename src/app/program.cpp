@@ -23,6 +23,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_types.h"
+#include "game/state/saved_value_rules.h"
 #include "game/state/scene_names.h"
 
 #if BUSGAME_HAS_ENGINE_SQLITE
@@ -140,6 +141,7 @@ bool Program::setUp() {
     m_engine = std::make_unique<eng::Engine>(programRegistry(), m_options.seed);
     m_engine->setConfig(loadConfig(m_options.configFile));
     m_prefs = openPreferences(m_dataDir);
+    game::conformSavedValues(*m_prefs);
     m_engine->setPrefs(m_prefs.get());
     m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode(), m_options.offline);
     if (m_platform->mode() == RunMode::Windowed) {

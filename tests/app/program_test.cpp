@@ -1,4 +1,7 @@
 #include "app/program_runner.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
+
+#include <climits>
 
 namespace {
 
@@ -78,6 +81,41 @@ TEST_F(Program, ADamagedPreferencesFileDoesNotStopTheGame) {
         backup |= e.path().filename().string().find("prefs.db.damaged") == 0;
     }
     EXPECT_TRUE(backup) << "the damaged file is kept aside";
+}
+
+TEST_F(Program, AHostileSaveIsBroughtIntoRangeSoThePlayerCanStillPlay) {
+    {
+        auto store = eng::SqlitePreferences::open((dir / "data" / "prefs.db").string());
+        store->setInt("UNLOCK_VEHICLE", INT_MIN);
+        store->setString("COINS_IN_HAND", "2600");
+        store->setInt("Vehicles", 1);
+        store->setInt("UnlockedVehiclesStatus_0", 1);
+        store->setInt("AdsGameStartEvenOdd", -4);
+        ASSERT_TRUE(store->save());
+    }
+    RunResult r = run("wait 2\npress Menu/Canvas/MainMenuPanel/PlayButton\nwait 4\nstate\n"
+                      "press Menu/Canvas/LevelSelectionPanel/NextButton\nquit\n");
+    EXPECT_EQ(r.exitCode, 0) << "the Next button works: "
+                             << r.raw.substr(r.raw.size() > 2000 ? r.raw.size() - 2000 : 0);
+    ASSERT_EQ(ofType(r, "state").size(), 1u);
+    const json state = ofType(r, "state")[0]["values"];
+    EXPECT_EQ(state["UnlockedLevel"], 1);
+    EXPECT_EQ(state["currentLevel"], 0);
+    EXPECT_EQ(state["coinsInHand"], 2600);
+    int corrections = 0;
+    for (const json& e : ofType(r, "event")) {
+        if (e.value("level", "") == "warning" &&
+            e.value("text", "").find("Saved preference") != std::string::npos) {
+            ++corrections;
+        }
+    }
+    EXPECT_EQ(corrections, 3);
+
+    auto store = eng::SqlitePreferences::open((dir / "data" / "prefs.db").string());
+    EXPECT_EQ(store->getInt("UNLOCK_VEHICLE"), 1);
+    EXPECT_EQ(store->getInt("COINS_IN_HAND"), 2600) << "the coins are stored as a number again";
+    const int counter = store->getInt("AdsGameStartEvenOdd", -1);
+    EXPECT_TRUE(counter >= 0 && counter <= 3) << counter;
 }
 
 TEST_F(Program, ABrokenSceneFileExitsWithAClearErrorInsteadOfCrashing) {

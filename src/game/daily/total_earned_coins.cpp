@@ -1,6 +1,7 @@
 #include "game/daily/total_earned_coins.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/saturating.h"
 #include "engine/platform/preferences.h"
 #include "game/state/pref_keys.h"
 
@@ -13,7 +14,8 @@ void addToTotal(int coins) {
         return;
     }
     eng::Preferences& prefs = e->prefs();
-    prefs.setInt(PrefKeys::kTotalEarnedCoins, prefs.getInt(PrefKeys::kTotalEarnedCoins, 0) + coins);
+    prefs.setInt(PrefKeys::kTotalEarnedCoins,
+                 eng::saturatingAdd(prefs.getInt(PrefKeys::kTotalEarnedCoins, 0), coins));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "game/level/coins_collector.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/saturating.h"
 #include "engine/physics/collider.h"
 #include "engine/platform/preferences.h"
 #include "game/level/hud.h"
@@ -25,7 +26,7 @@ void CoinsCollector::onTriggerEnter(eng::Collider& other) {
     }
     m_collected = true;
     playLevelSound(kSoundCoin);
-    GameContants::coinsInHand += kCoinValue;
+    GameContants::coinsInHand = eng::saturatingAdd(GameContants::coinsInHand, kCoinValue);
     eng::Preferences& prefs = engine().prefs();
     prefs.setInt(PrefKeys::kCoinsInHand, GameContants::coinsInHand);
     prefs.save();

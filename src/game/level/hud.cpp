@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
@@ -199,7 +200,7 @@ void HUD::showLevelCompleteDialog() {
     const int level = GameContants::currentLevel;
     if (level + 1 == GameContants::UnlockedLevel && level <= kLastPayingLevel) {
         GameContants::UnlockedLevel += 1;
-        GameContants::coinsInHand += kLevelReward;
+        GameContants::coinsInHand = eng::saturatingAdd(GameContants::coinsInHand, kLevelReward);
         eng::Preferences& prefs = engine().prefs();
         prefs.setInt(PrefKeys::kCoinsInHand, GameContants::coinsInHand);
         prefs.setInt(PrefKeys::kUnlockedLevels, GameContants::UnlockedLevel);

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/input/input_system.h"
 #include "engine/motion/simple_animation.h"
 #include "engine/platform/app_services.h"
@@ -290,7 +291,7 @@ void MainMenus::SelectVehicle() {
     // The balance and the bus's key are committed by one save, so a purchase is never half stored
     // (coins gone but the bus still locked, or the reverse) whenever the program stops.
     eng::Preferences& prefs = engine().prefs();
-    GameContants::coinsInHand -= price;
+    GameContants::coinsInHand = eng::saturatingSub(GameContants::coinsInHand, price);
     prefs.setInt(PrefKeys::kCoinsInHand, GameContants::coinsInHand);
     GameContants::UnlockedVehiclesStatus[vehicle] = true;
     prefs.setInt(vehicleKey(vehicle), 1);

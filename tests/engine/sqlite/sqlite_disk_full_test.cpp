@@ -2,8 +2,8 @@
 // session (opening the store and saving once) with SQLITE_FULL or SQLITE_IOERR, for every n. Whatever
 // fails, the game keeps the new values in memory, at most one clear line is logged, the file holds
 // either the old or the new values, and the next save after the fault stores everything.
-#include "engine/services/sqlite/fault_injecting_vfs.h"
-#include "engine/services/sqlite/sqlite_preferences.h"
+#include "engine/platform/sqlite/fault_injecting_vfs.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 
 #include "prefs_test_support.h"
 

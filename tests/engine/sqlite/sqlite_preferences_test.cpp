@@ -278,7 +278,7 @@ TEST_F(SqlitePreferencesTest, ReadOnlyFolderWithoutAStoreWaits) {
     EXPECT_EQ(SqlitePreferences::open(dbPath())->getInt("coins"), 5);
 }
 
-TEST_F(SqlitePreferencesTest, EntriesOfOtherTypesAreIgnoredWithAWarning) {
+TEST_F(SqlitePreferencesTest, NumbersThatAreNotIntsReadAsTextAndBlobsAreIgnoredByName) {
     {
         auto prefs = SqlitePreferences::open(dbPath());
         prefs->setInt("good", 1);
@@ -287,13 +287,17 @@ TEST_F(SqlitePreferencesTest, EntriesOfOtherTypesAreIgnoredWithAWarning) {
     execRaw(dbPath(), "INSERT INTO preferences VALUES('real', 1.5), ('blob', x'00ff'), "
                       "('huge', 9000000000), ('text', 'fine');");
     auto prefs = SqlitePreferences::open(dbPath());
-    EXPECT_EQ(prefs->all(), (std::map<std::string, PrefValue>{{"good", 1}, {"text", std::string("fine")}}));
-    EXPECT_EQ(linesAt(LogLevel::Warning).size(), 1u);
+    EXPECT_EQ(prefs->all(), (std::map<std::string, PrefValue>{{"good", 1},
+                                                              {"real", std::string("1.5")},
+                                                              {"huge", std::string("9000000000")},
+                                                              {"text", std::string("fine")}}));
+    ASSERT_EQ(linesAt(LogLevel::Warning).size(), 1u);
+    EXPECT_NE(linesAt(LogLevel::Warning)[0].text.find("blob"), std::string::npos);
     EXPECT_TRUE(prefs->backupPath().empty());
-    // The ignored keys can be written again with supported values.
-    prefs->setInt("huge", 3);
+    // The ignored key can be written again with a supported value.
+    prefs->setInt("blob", 3);
     ASSERT_TRUE(prefs->save());
-    EXPECT_EQ(SqlitePreferences::open(dbPath())->getInt("huge"), 3);
+    EXPECT_EQ(SqlitePreferences::open(dbPath())->getInt("blob"), 3);
 }
 
 } // namespace

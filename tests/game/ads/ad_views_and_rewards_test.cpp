@@ -5,6 +5,8 @@
 #include "game/ads/rect_angle_ads.h"
 #include "game/daily/total_earned_coins.h"
 
+#include <climits>
+
 namespace {
 
 using game::AdInitializer;
@@ -213,6 +215,15 @@ TEST_F(EarnedCoins, RewardsAddUpApartFromTheBalanceAndAreNotSaved) {
     auto* counter = engine->createObject("Counter")->addComponent<game::TotalEarnedCoins>();
     frames(1);
     EXPECT_EQ(counter->Score, -500);
+}
+
+TEST_F(EarnedCoins, TheTotalStopsAtTheEndsOfItsRange) {
+    prefs.setInt("TotalEarnedCoins", INT_MAX - 10);
+    game::TotalEarnedCoins::CoinsRewardedAfterAd(1000);
+    EXPECT_EQ(prefs.getInt("TotalEarnedCoins"), INT_MAX);
+    prefs.setInt("TotalEarnedCoins", INT_MIN + 3);
+    game::TotalEarnedCoins::CoinsRewardedAfterGameComplete(-5);
+    EXPECT_EQ(prefs.getInt("TotalEarnedCoins"), INT_MIN);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "game/state/game_contants.h"
 #include "game/state/pref_keys.h"
 
+#include <climits>
+
 namespace {
 
 using game::PrefKeys::kDailyDate;
@@ -223,6 +225,14 @@ TEST_F(DailyRewardTest, AClaimPaysItsCoinsOnceSavedTogetherWithTheClaim) {
     frames(1);
     EXPECT_EQ(prefs.getInt(game::PrefKeys::kCoinsInHand), 2800);
     EXPECT_EQ(payout->paidOut, 300);
+}
+
+TEST_F(DailyRewardTest, AClaimOnTopOfTheLargestBalanceKeepsItThere) {
+    prefs.setInt(game::PrefKeys::kCoinsInHand, INT_MAX - 10);
+    makeReward(23, 0, 0, 300);
+    EXPECT_EQ(button->fire(), "");
+    EXPECT_EQ(prefs.getInt(game::PrefKeys::kCoinsInHand), INT_MAX);
+    EXPECT_EQ(game::GameContants::coinsInHand, INT_MAX);
 }
 
 TEST_F(DailyRewardTest, AZeroPeriodIsAvailableRightAfterTheClaim) {

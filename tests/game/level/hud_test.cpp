@@ -5,6 +5,8 @@
 #include "game/level/timer.h"
 #include "level_fixture.h"
 
+#include <climits>
+
 using game::GameContants;
 using level_test::kDialogs;
 using level_test::LevelFixture;
@@ -172,6 +174,19 @@ TEST_F(Hud, CompleteDialogBookkeeping) {
             EXPECT_EQ(q->getText(), "Do you want to rate us?");
         }
     }
+}
+
+TEST_F(Hud, ThePayoutOnTopOfTheLargestBalanceKeepsItThere) {
+    GameContants::UnlockedLevel = 1;
+    openLevel(0);
+    GameContants::coinsInHand = INT_MAX - 100;
+    hud()->showLevelCompleteDialogWithDelay(5);
+    frames(1);
+    EXPECT_EQ(GameContants::coinsInHand, INT_MAX);
+    EXPECT_EQ(prefs.getInt("COINS_IN_HAND"), INT_MAX);
+    EXPECT_EQ(GameContants::UnlockedLevel, 2);
+    hud()->TotalCoinsInHande();
+    EXPECT_EQ(GameContants::coinsInHand, INT_MAX);
 }
 
 TEST_F(Hud, TimeOutFailsTheLevelAndTheDisplayNeverGoesBelowZero) {

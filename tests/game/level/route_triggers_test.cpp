@@ -3,6 +3,8 @@
 #include "game/level/game_over.h"
 #include "level_fixture.h"
 
+#include <climits>
+
 using game::GameContants;
 using level_test::LevelFixture;
 
@@ -96,6 +98,13 @@ TEST_F(RouteTriggers, ACoinPaysTwentyOnceAndIsSavedAtOnce) {
     driveTo(25.0f);
     driveTo(35.0f);
     EXPECT_EQ(GameContants::coinsInHand, 2520);
+}
+
+TEST_F(RouteTriggers, ACoinOnTopOfTheLargestBalanceKeepsItThere) {
+    GameContants::coinsInHand = INT_MAX - 5;
+    driveTo(35.0f);
+    EXPECT_EQ(GameContants::coinsInHand, INT_MAX);
+    EXPECT_EQ(prefs.getInt("COINS_IN_HAND"), INT_MAX);
 }
 
 TEST_F(RouteTriggers, OnlyTheRightTagsCount) {

@@ -4,6 +4,8 @@
 #include "engine/platform/sqlite/store_connection.h"
 #include "engine/platform/sqlite/vfs_shim.h"
 
+#include <fmt/ranges.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -23,10 +25,10 @@ bool pathExists(const std::string& path) {
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
-void reportSkipped(const std::string& path, int skipped) {
-    if (skipped > 0) {
-        logWarning("Preferences store {}: ignored {} entr{} holding neither an int nor a string", path,
-                   skipped, skipped == 1 ? "y" : "ies");
+void reportSkipped(const std::string& path, const std::vector<std::string>& keys) {
+    if (!keys.empty()) {
+        logWarning("Preferences store {}: ignored the value of {} (neither a number nor a text)", path,
+                   fmt::join(keys, ", "));
     }
 }
 
@@ -100,7 +102,7 @@ void SqlitePreferences::startUnwritable(const std::string& reason) {
     read.connection.reset();
     if (read.verdict == StoreVerdict::Ok) {
         m_values = std::move(read.values);
-        reportSkipped(m_path, read.skippedEntries);
+        reportSkipped(m_path, read.skippedKeys);
         wait(fmt::format("Preferences store {} cannot be written now ({}); its values were read read-only",
                          m_path, reason));
         return;
@@ -136,7 +138,7 @@ bool SqlitePreferences::connect(bool keepPendingOnTop, std::string& reason, bool
         }
         return false;
     }
-    reportSkipped(m_path, opened.skippedEntries);
+    reportSkipped(m_path, opened.skippedKeys);
     if (keepPendingOnTop) {
         for (const auto& [key, value] : m_pending) {
             if (value) {

@@ -125,7 +125,7 @@ StoreConnection::Opened StoreConnection::open(const std::string& path, Access ac
     // moved aside with exactly the bytes it had.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     out.verdict = connection->check(access, out.values, out.reason);
-    out.skippedEntries = connection->m_skippedEntries;
+    out.skippedKeys = connection->m_skippedKeys;
     if (out.verdict != StoreVerdict::Ok) {
         out.values.clear();
         return out;
@@ -229,7 +229,6 @@ StoreVerdict StoreConnection::loadAll(StoreValues& values, std::string& reason) 
     if (select.prepareResult() != SQLITE_OK) {
         return fail(select.prepareResult(), reason);
     }
-    int skipped = 0;
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         sqlite3_stmt* row = select.get();
@@ -237,25 +236,24 @@ StoreVerdict StoreConnection::loadAll(StoreValues& values, std::string& reason) 
         switch (sqlite3_column_type(row, 1)) {
         case SQLITE_INTEGER: {
             sqlite3_int64 value = sqlite3_column_int64(row, 1);
-            if (value < INT_MIN || value > INT_MAX) {
-                ++skipped;
+            if (value >= INT_MIN && value <= INT_MAX) {
+                values[std::move(key)] = static_cast<int>(value);
                 break;
             }
-            values[std::move(key)] = static_cast<int>(value);
-            break;
+            [[fallthrough]]; // too big for an int: kept as its digits, for the reader to judge
         }
+        case SQLITE_FLOAT:
         case SQLITE_TEXT:
             values[std::move(key)] = columnText(row, 1);
             break;
         default:
-            ++skipped;
+            m_skippedKeys.push_back(std::move(key));
             break;
         }
     }
     if (rc != SQLITE_DONE) {
         return fail(rc, reason);
     }
-    m_skippedEntries = skipped;
     return StoreVerdict::Ok;
 }
 

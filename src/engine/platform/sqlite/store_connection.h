@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,7 +36,9 @@ public:
         std::string reason; ///< why it is not Ok
         std::unique_ptr<StoreConnection> connection;
         StoreValues values;
-        int skippedEntries = 0; ///< rows holding neither an int nor a string (left out of `values`)
+        /// Keys whose value is a blob, which no reader can use (left out of `values`). A number that
+        /// is not an int (a real, or too big) is read as its text, for the reader to judge.
+        std::vector<std::string> skippedKeys;
     };
 
     /// Opens the file at `path` through the VFS named `vfs` (the default one when empty). A
@@ -66,7 +69,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
-    int m_skippedEntries = 0;
+    std::vector<std::string> m_skippedKeys;
 };
 
 } // namespace eng
