@@ -102,7 +102,9 @@ RunPlan SoakJob::choosePlan() {
 }
 
 std::vector<std::string> SoakJob::argumentsFor(const RunPlan& plan) {
-    std::vector<std::string> args = {"--headless", "--data-dir", m_folder, "--seed", std::to_string(m_round)};
+    // Offline: no web request leaves the machine (the daily panel then waits for a server time).
+    std::vector<std::string> args = {"--headless", "--offline", "--data-dir",
+                                     m_folder,     "--seed",    std::to_string(m_round)};
     if (plan.kind == RunKind::Play) {
         args.insert(args.end(),
                     {"--autoplay", std::to_string(plan.level), "--bus", std::to_string(plan.bus)});
