@@ -198,7 +198,7 @@ void Engine::destroy(Component* component) {
     component->m_destroyPending = true;
     stopRoutines(*component);
     componentStateChanged(*component);
-    m_pendingComponentDestroys.push_back(component);
+    m_pendingComponentDestroys.push_back(component->m_handle);
 }
 
 void Engine::destroyImmediate(GameObject* object) {
@@ -642,16 +642,23 @@ void Engine::runPhysicsSteps() {
 }
 
 void Engine::processDestroys() {
+    // The queue holds handles: a queued component may be freed before this pass (its object was
+    // destroyed at once, or its scene was unloaded), and then reads as gone.
     for (size_t i = 0; i < m_pendingComponentDestroys.size(); ++i) {
-        Component* c = m_pendingComponentDestroys[i];
-        if (!m_handles.get(c->m_handle)) {
+        Handle h = m_pendingComponentDestroys[i];
+        auto* c = static_cast<Component*>(m_handles.get(h));
+        if (!c) {
             continue;
         }
         if (c->m_created) {
             c->onDestroyed();
+            c = static_cast<Component*>(m_handles.get(h)); // the hook may have destroyed its object
+            if (!c) {
+                continue;
+            }
         }
         removeFromLists(*c);
-        m_handles.remove(c->m_handle);
+        m_handles.remove(h);
         auto& comps = c->m_object->m_components;
         comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }),
                     comps.end());

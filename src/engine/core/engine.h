@@ -201,7 +201,6 @@ private:
     void resumeRoutines(bool endOfFramePhase);
     void finishRoutine(size_t index);
     void processDestroys();
-    void destroyTree(GameObject& o);
     void freeObject(GameObject* o);
 
     static Engine* s_current;
@@ -225,7 +224,7 @@ private:
     bool m_listDirty[kListCount] = {};
     std::vector<Handle> m_pendingStarts;
     std::vector<Handle> m_pendingObjectDestroys;
-    std::vector<Component*> m_pendingComponentDestroys;
+    std::vector<Handle> m_pendingComponentDestroys;
 
     std::vector<std::unique_ptr<RoutineRecord>> m_routines;
     RoutineId m_nextRoutineId = 1;

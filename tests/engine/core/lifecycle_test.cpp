@@ -143,4 +143,45 @@ TEST_F(Lifecycle, SendMessageCallsTheNamedOperation) {
     EXPECT_EQ(journal(), (std::vector<std::string>{"x.Ping"}));
 }
 
+// A component waiting for the end-of-frame destroy pass may be freed before that pass runs: its object
+// is destroyed at once, or it is queued from a destroy hook while its scene unloads. The pass must
+// then skip it instead of reading freed memory (AddressSanitizer reports that as a use after free).
+class DestroysASibling : public Component {
+public:
+    Ref<Recorder> sibling;
+    void onDestroyed() override { engine().destroy(sibling.get()); }
+};
+
+TEST_F(Lifecycle, AQueuedComponentDestroyIsSkippedOnceTheComponentIsGone) {
+    struct Case {
+        const char* name;
+        void (*run)(Engine&);
+    };
+    const Case cases[] = {
+        {"destroy, then destroyImmediate of its object",
+         [](Engine& e) {
+             GameObject* a = e.createObject("A");
+             e.destroy(a->addComponent<Recorder>());
+             e.destroyImmediate(a);
+         }},
+        {"destroy from a destroy hook during a scene unload",
+         [](Engine& e) {
+             GameObject* a = e.createObject("A");
+             auto* first = a->addComponent<DestroysASibling>();
+             first->sibling = a->addComponent<Recorder>();
+             e.unloadSceneObjects();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e{testRegistry()};
+        journal().clear();
+        c.run(e);
+        EXPECT_EQ(e.objectCount(), 0u);
+        e.runFrame(kFrame);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.destroyed"), 1)
+            << "the destroy hook ran once, with the object";
+    }
+}
+
 } // namespace
