@@ -45,7 +45,34 @@ struct Engine::RoutineRecord {
 
 Engine* Engine::s_current = nullptr;
 
-Engine::Engine(Registry& registry, uint64_t seed) : m_registry(registry), m_random(seed) {
+namespace {
+// Every engine alive now, for handles that resolve through their own engine.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+uint32_t nextEngineId() {
+    static uint32_t next = 0;
+    return ++next;
+}
+} // namespace
+
+Engine* Engine::liveOther(uint32_t id) {
+    for (Engine* e : liveEngines()) {
+        if (e->m_id == id) {
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+size_t Engine::liveCount() {
+    return liveEngines().size();
+}
+
+Engine::Engine(Registry& registry, uint64_t seed)
+    : m_id(nextEngineId()), m_registry(registry), m_random(seed) {
+    liveEngines().push_back(this);
     s_current = this;
 }
 
@@ -61,6 +88,9 @@ Engine::~Engine() {
     for (GameObject* r : roots) {
         destroyImmediate(r);
     }
+    m_locals.clear();
+    auto& live = liveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (s_current == this) {
         s_current = nullptr;
     }
@@ -145,7 +175,7 @@ void Engine::removeSystem(EngineSystem* system) {
 GameObject* Engine::createDormantObject(std::string name, GameObject* parent) {
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* o = obj.get();
-    o->m_handle = m_handles.add(o);
+    o->m_handle = m_handles.add(o, HandleKind::Object);
     o->m_ownerIndex = m_objects.size();
     m_objects.push_back(std::move(obj));
     m_tagIndex[o->m_tag].push_back(o);

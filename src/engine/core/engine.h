@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,9 @@ class SceneManager;
 struct TypeInfo;
 
 /// The engine instance: objects, components, routines, clocks and the frame loop. One is current
-/// at a time (Engine::current()); handles and routines resolve through it.
+/// at a time (Engine::current(): the one that last ran a frame); routines resolve through it, while
+/// ObjectRef and Ref<T> resolve through the engine that owns their target. Engines are made, run and
+/// ended on one thread.
 class Engine {
 public:
     explicit Engine(Registry& registry, uint64_t seed = 1);
@@ -32,6 +35,28 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     static Engine* current() { return s_current; }
+    /// A process-unique id of this engine, never reused and never 0.
+    uint32_t id() const { return m_id; }
+    /// The live engine with this id, or null once it has ended.
+    static Engine* live(uint32_t id) {
+        if (s_current && s_current->m_id == id) {
+            return s_current;
+        }
+        return liveOther(id);
+    }
+    /// How many engines are alive now.
+    static size_t liveCount();
+
+    /// State kept once per engine (the one live instance of a kind, say): made on first use and
+    /// ended with the engine, after its objects. Use this instead of a static that would outlive it.
+    template <typename T>
+    T& local() {
+        auto& slot = m_locals[std::type_index(typeid(T))];
+        if (!slot) {
+            slot = std::make_shared<T>();
+        }
+        return *static_cast<T*>(slot.get());
+    }
 
     Registry& registry() const { return m_registry; }
     Time& time() { return m_time; }
@@ -203,7 +228,11 @@ private:
     void processDestroys();
     void freeObject(GameObject* o);
 
+    static Engine* liveOther(uint32_t id);
+
     static Engine* s_current;
+    uint32_t m_id;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_locals;
     Registry& m_registry;
     Time m_time;
     Random m_random;
@@ -236,12 +265,20 @@ private:
 
 template <typename T>
 T* Ref<T>::get() const {
-    Engine* e = Engine::current();
+    Engine* e = Engine::live(m_engine);
     if (!e) {
         return nullptr;
     }
-    auto* c = static_cast<Component*>(e->handles().get(m_handle));
-    return static_cast<T*>(c);
+    auto* c = static_cast<Component*>(e->handles().get(m_handle, HandleKind::Component));
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) {
+            return nullptr;
+        }
+        // Most handles name their exact type: a cheap comparison first, the full check otherwise.
+        return typeid(*c) == typeid(T) ? static_cast<T*>(c) : dynamic_cast<T*>(c);
+    }
 }
 
 template <typename T>

@@ -227,13 +227,12 @@ TEST(GenClipsRecipes, UnwritableDirectoryFailsWithAnError) {
     close(fd);
     const fs::path blocker = pattern;
     std::ofstream(blocker) << "a file where a directory should be";
-    eng::Log::setConsoleEnabled(false);
+    eng::QuietConsole quiet;
     int errors = 0;
     const int id = eng::Log::addListener(
         [&](eng::LogLevel level, std::string_view) { errors += level == eng::LogLevel::Error ? 1 : 0; });
     EXPECT_FALSE(genclips::generateAll((blocker / "audio").string()));
     eng::Log::removeListener(id);
-    eng::Log::setConsoleEnabled(true);
     EXPECT_GE(errors, 1);
     fs::remove(blocker);
 }
