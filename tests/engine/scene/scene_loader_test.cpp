@@ -1,6 +1,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/test_support.h"
 #include "engine/scene/scene_manager.h"
+#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,19 +17,20 @@ class SceneFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         journal().clear();
-        dir = fs::temp_directory_path() / ("busgame-scenes-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "scenes");
         fs::create_directories(dir / "templates");
+        m_oldAssets = Assets::assetsDir();
+        m_oldGenerated = Assets::generatedDir();
         Assets::setDirectories(dir.string(), (dir / "generated").string());
         write("templates/pair.json", R"({"format": 1, "root": {"name": "Pair",
             "components": [{"type": "Recorder", "label": "pair", "other": "Right"}],
             "children": [{"name": "Left"}, {"name": "Right", "components": [{"type": "Recorder", "label": "right"}]}]}})");
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { Assets::setDirectories(m_oldAssets, m_oldGenerated); }
     void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    fs::path dir;
+    TempDir temp{"busgame-scenes"};
+    fs::path dir = temp.path();
+    std::string m_oldAssets, m_oldGenerated;
     Engine engine{testRegistry()};
     SceneManager scenes{engine};
 };
