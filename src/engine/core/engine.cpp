@@ -9,13 +9,15 @@
 namespace eng {
 
 // The frame, in order (runFrame):
-//   1. clocks advance (game time by frame time x time scale, capped, and not at all while held;
-//      unscaled by frame time)
+//   1. clocks advance: unscaled time by the frame time (capped at kMaxFrameSeconds); game time by the
+//      frame time x time scale, not at all while held, and never by more than this frame's physics
+//      steps simulate, so a slow device slows the game down instead of letting the clock run ahead
+//      of the world
 //   2. systems' beginFrame: input and window events
 //   3. pending start hooks
 //   4. physics steps: while the accumulator holds a fixed 0.02 s step (at most kMaxPhysicsSteps per
-//      frame, so a slow frame slows the game instead of exploding it): components' physics-step
-//      hooks, then each system's physicsStep (simulation and trigger reports)
+//      frame, which is what caps the game time of a frame): components' physics-step hooks, then each
+//      system's physicsStep (simulation and trigger reports)
 //   5. every-frame hooks
 //   6. routines waiting for a frame, for seconds or for a condition
 //   7. after-frame hooks
@@ -663,9 +665,6 @@ void Engine::runPhysicsSteps() {
         m_time.m_inPhysicsStep = false;
         ++m_time.m_physicsTicks;
     }
-    if (steps == kMaxPhysicsSteps && m_time.m_accumulator > Time::kFixedStepSeconds) {
-        m_time.m_accumulator = 0; // drop the backlog: the game slows down instead of spiralling
-    }
     if (m_time.m_accumulator < 0) {
         m_time.m_accumulator = 0;
     }
@@ -708,7 +707,11 @@ void Engine::runFrame(double unscaledDeltaSeconds) {
     s_current = this;
     double dt = std::clamp(unscaledDeltaSeconds, 0.0, kMaxFrameSeconds);
     m_time.m_unscaledDeltaTime = dt;
-    m_time.m_deltaTime = m_time.m_gameTimeHeld ? 0.0 : dt * m_time.m_timeScale;
+    // Game time is simulated time: what the capped physics steps cannot simulate this frame is not
+    // counted, so a countdown never runs faster than the bus can drive.
+    const double simulatable =
+        std::max(0.0, kMaxPhysicsSteps * Time::kFixedStepSeconds - m_time.m_accumulator);
+    m_time.m_deltaTime = m_time.m_gameTimeHeld ? 0.0 : std::min(dt * m_time.m_timeScale, simulatable);
     m_time.m_unscaledTime += dt;
     m_time.m_time += m_time.m_deltaTime;
     ++m_time.m_frameCount;

@@ -3,8 +3,10 @@
 
 namespace eng {
 
-/// The engine's clocks. Game time advances by the frame time times the time scale; unscaled time by
-/// the frame time alone. Inside a physics step, deltaTime() is the fixed step.
+/// The engine's clocks. Game time advances by the frame time times the time scale, but never by more
+/// than the frame's physics steps simulate (at most five 0.02 s steps), so it is the world's time
+/// whatever the frame rate; unscaled time advances by the frame time alone. Inside a physics step,
+/// deltaTime() is the fixed step.
 class Time {
 public:
     static constexpr double kFixedStepSeconds = 0.02;

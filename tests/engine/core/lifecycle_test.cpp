@@ -134,6 +134,33 @@ TEST_F(Lifecycle, PhysicsStepsFollowGameTimeAndAreCappedPerFrame) {
     EXPECT_LE(engine.time().physicsTicks(), 55);
 }
 
+TEST_F(Lifecycle, GameTimeAdvancesOnlyByWhatThePhysicsStepsSimulate) {
+    struct Case {
+        const char* name;
+        double frameSeconds;
+        double timeScale;
+    };
+    const Case cases[] = {{"60 fps", 1.0 / 60.0, 1.0},
+                          {"5 fps", 0.2, 1.0},
+                          {"4 fps", 0.25, 1.0},
+                          {"a stall (clamped)", 3.0, 1.0},
+                          {"fast forward", 0.05, 4.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e{testRegistry()};
+        e.time().setTimeScale(c.timeScale);
+        for (int i = 0; i < 50; ++i) {
+            e.runFrame(c.frameSeconds);
+            const double simulated = static_cast<double>(e.time().physicsTicks()) * Time::kFixedStepSeconds;
+            // What is not simulated yet is less than one step, waiting for the next frame.
+            ASSERT_GE(e.time().time() + 1e-9, simulated);
+            ASSERT_LT(e.time().time(), simulated + Time::kFixedStepSeconds);
+        }
+        EXPECT_NEAR(e.time().unscaledTime(), 50 * std::min(c.frameSeconds, 0.25), 1e-9)
+            << "real time goes on";
+    }
+}
+
 TEST_F(Lifecycle, SendMessageCallsTheNamedOperation) {
     GameObject* a = engine.createObject("A");
     a->addComponent<Recorder>()->label = "x";
