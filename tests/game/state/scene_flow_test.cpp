@@ -32,8 +32,8 @@ TEST_F(SceneFlow, RelayOpensTheStoredScene) {
     EXPECT_EQ(scenes->current().name, "StartUp");
 }
 
-TEST_F(SceneFlow, RelayWithAnUnknownOrEmptyNameOpensTheMainMenu) {
-    for (const char* name : {"NoSuchScene", ""}) {
+TEST_F(SceneFlow, RelayWithAnUnknownOrEmptyNameOrItsOwnNameOpensTheMainMenu) {
+    for (const char* name : {"NoSuchScene", "", "ZorvInGameLoading"}) {
         ASSERT_TRUE(scenes->loadSceneNow("StartUp"));
         loaded.clear();
         game::ZorvApplication::LoadLevel(name);
