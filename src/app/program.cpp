@@ -149,6 +149,9 @@ bool Program::setUp() {
     eng::AppServices& services = m_platform->appServices();
     services.setPlatformFlags(m_engine->configBool("platform/android", false), false);
     m_engine->setApp(&services);
+    // A window runs on the wall clock, where frames never wait for other threads; headless and
+    // offscreen runs use a fixed step and repeat exactly.
+    m_engine->time().setRealTime(m_platform->mode() == RunMode::Windowed);
     m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_engine->freezeSystems(); // every platform part is in place: the frame's table is fixed now

@@ -3,9 +3,12 @@
 #include "engine/scene/scene_manager.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace eng;
 using namespace testing_support;
@@ -259,6 +262,40 @@ TEST_F(SceneFiles, BackgroundLoadIsDoneOnlyAfterItsMinimumTime) {
     }
     EXPECT_EQ(frames, static_cast<int>(SceneManager::kMinBackgroundLoadSeconds * 60 + 0.5));
     EXPECT_FALSE(engine.findByPath("One")) << "the done load replaced the scene at the end of that frame";
+    EXPECT_TRUE(engine.findByPath("Two"));
+}
+
+TEST_F(SceneFiles, ABackgroundLoadIsNotDoneWhileItsFileIsStillBeingRead) {
+    write("scenes/one.json", R"({"format": 1, "objects": [{"name": "One"}]})");
+    write("scenes/two.json", R"({"format": 1, "objects": [{"name": "Two"}]})");
+    write("scenes/build.json", R"({"format": 1, "scenes": [{"index": 0, "name": "One", "file": "one.json"},
+                                                        {"index": 1, "name": "Two", "file": "two.json"}]})");
+    LoadError err;
+    ASSERT_TRUE(scenes.loadBuildTable(&err));
+    ASSERT_TRUE(scenes.loadSceneNow(0));
+    // The worker's read of "Two" is held up until the test lets it go.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    scenes.setSceneReader([released](const SceneEntry& e, LoadError* error) {
+        if (e.name == "Two") {
+            released.wait();
+        }
+        return readJsonAsset("scenes/" + e.file, "missing scene file", error);
+    });
+    engine.time().setRealTime(true); // as in a window: frames do not wait for the worker
+    auto op = scenes.loadSceneAsync(1);
+    op->allowSceneActivation = false;
+    runFrames(engine, 60); // twice the minimum time
+    const bool doneWhileReading = op->isDone();
+    release.set_value();
+    EXPECT_FALSE(doneWhileReading) << "done only once the parse has finished";
+    EXPECT_TRUE(engine.findByPath("One"));
+    op->allowSceneActivation = true;
+    for (int i = 0; i < 5000 && !engine.findByPath("Two"); ++i) {
+        engine.runFrame(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the test waits, the frames do not
+    }
+    EXPECT_TRUE(op->isDone());
     EXPECT_TRUE(engine.findByPath("Two"));
 }
 
