@@ -211,8 +211,8 @@ TEST(Autoplay, TheCountdownDoesNotDependOnTheFrameRate) {
     ASSERT_EQ(slow.exitCode, 0);
     ASSERT_EQ(fast.events("level_end").size(), 1u);
     ASSERT_EQ(slow.events("level_end").size(), 1u);
-    const json& a = fast.events("level_end")[0];
-    const json& b = slow.events("level_end")[0];
+    const json a = fast.events("level_end")[0];
+    const json b = slow.events("level_end")[0];
     // Every timed wait and arrival of the level resumes on a frame, a tenth of a game second apart at
     // 5 fps: over the level's dozen or so of them the two runs may differ by some tenths.
     EXPECT_NEAR(a["remaining"].get<double>(), b["remaining"].get<double>(), 1.0);
