@@ -155,7 +155,6 @@ bool Program::setUp() {
     m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_engine->freezeSystems(); // every platform part is in place: the frame's table is fixed now
-    m_scenes->onLoadError = [this](const eng::LoadError&) { m_engine->requestQuit(2); };
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
         eng::logInfo("Scene {} loaded", e.name);
         printJsonLine({{"type", "event"}, {"event", "scene"}, {"name", e.name}, {"index", e.index}});
@@ -313,7 +312,17 @@ int Program::run() {
     std::signal(SIGTERM, onSignal);
     int code = 0;
     if (setUp()) {
-        code = runLoop();
+        // Game code's exceptions are caught by the engine at each hook; anything else that escapes a
+        // frame ends the loop here, and the orderly end (with its final save) still runs.
+        try {
+            code = runLoop();
+        } catch (const std::exception& e) {
+            eng::logError("The frame loop stopped: {}", e.what());
+            code = 5;
+        } catch (...) {
+            eng::logError("The frame loop stopped with an unknown exception");
+            code = 5;
+        }
     } else {
         code = m_exitCode;
     }

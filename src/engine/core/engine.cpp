@@ -35,6 +35,10 @@ constexpr int kMaxPhysicsSteps = 5;
 constexpr double kMaxFrameSeconds = 0.25;
 } // namespace
 
+// The hook each per-phase list runs, for error reports (in the order of Engine::ListId).
+constexpr const char* kListHookNames[] = {"onUpdate", "onLateUpdate",       "onPhysicsStep",
+                                          "onGui",    "onApplicationPause", "onApplicationFocus"};
+
 struct Engine::RoutineRecord {
     RoutineId id = 0;
     Component* owner = nullptr;
@@ -254,7 +258,7 @@ void Engine::destroyImmediate(GameObject* object) {
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         for (auto& c : (*it)->m_components) {
             if (c->m_created) {
-                c->onDestroyed();
+                callHook(*c, "onDestroyed", [&c] { c->onDestroyed(); });
             }
         }
     }
@@ -298,11 +302,11 @@ void Engine::markPersistent(GameObject* object) {
     root->m_persistent = true;
 }
 
-void Engine::unloadSceneObjects() {
+void Engine::unloadSceneObjects(const std::vector<GameObject*>& keep) {
     walkSystems([this](EngineSystem& s) { s.sceneUnloading(*this); });
     std::vector<GameObject*> roots = m_roots;
     for (GameObject* r : roots) {
-        if (!r->m_persistent) {
+        if (!r->m_persistent && std::find(keep.begin(), keep.end(), r) == keep.end()) {
             destroyImmediate(r);
         }
     }
@@ -394,13 +398,13 @@ void Engine::componentStateChanged(Component& c) {
     bool objectActive = o.m_activeInHierarchy && !o.m_destroyPending;
     if (objectActive && !c.m_created && !c.m_destroyPending) {
         c.m_created = true;
-        c.onCreated();
+        callHook(c, "onCreated", [&c] { c.onCreated(); });
     }
     bool shouldBeEnabled = objectActive && c.m_enabled && !c.m_destroyPending && c.m_created;
     if (shouldBeEnabled && !c.m_enabledCalled) {
         c.m_enabledCalled = true;
         addToLists(c);
-        c.onEnabled();
+        callHook(c, "onEnabled", [&c] { c.onEnabled(); });
         if (!c.m_started && !c.m_startQueued) {
             c.m_startQueued = true;
             m_pendingStarts.push_back(c.m_handle);
@@ -408,7 +412,7 @@ void Engine::componentStateChanged(Component& c) {
     } else if (!shouldBeEnabled && c.m_enabledCalled) {
         c.m_enabledCalled = false;
         removeFromLists(c);
-        c.onDisabled();
+        callHook(c, "onDisabled", [&c] { c.onDisabled(); });
     }
     if (!objectActive) {
         stopRoutines(c);
@@ -466,7 +470,7 @@ void Engine::runList(ListId id, F&& call) {
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         Component* c = list[i];
         if (c && c->m_enabledCalled && !c->m_destroyPending && !c->m_object->m_destroyPending) {
-            call(*c);
+            callHook(*c, kListHookNames[id], [&] { call(*c); });
         }
     }
 }
@@ -483,7 +487,7 @@ void Engine::runPendingStarts() {
         }
         c->m_started = true;
         if (c->m_hooks & kHookStart) {
-            c->onStart();
+            callHook(*c, "onStart", [c] { c->onStart(); });
         }
     }
     m_pendingStarts.clear();
@@ -506,6 +510,13 @@ void Engine::requestQuit(int exitCode) {
         m_exitCode = exitCode;
     }
     m_quitRequested = true;
+}
+
+void Engine::hookFailed(Component& c, const char* hook, const std::string& what) {
+    logError("{}.{} on '{}' threw: {}; the component is disabled", c.typeName(), hook, c.gameObject().path(),
+             what);
+    stopRoutines(c);
+    c.setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,6 +547,7 @@ RoutineId Engine::startRoutine(Component& owner, Routine routine) {
     r->state.leaf.resume();
     --m_routineDepth;
     r->running = false;
+    std::string error = std::move(r->state.error);
     // The vector may have grown while the routine ran; find the record again by its id.
     if (index >= m_routines.size() || m_routines[index].get() != r) {
         index = 0;
@@ -543,12 +555,23 @@ RoutineId Engine::startRoutine(Component& owner, Routine routine) {
             ++index;
         }
     }
+    RoutineId result = id;
     if (r->state.finished || r->cancelled) {
-        bool finished = r->state.finished;
+        result = r->state.finished ? 0 : id;
         finishRoutine(index);
-        return finished ? 0 : id;
     }
-    return id;
+    if (!error.empty()) {
+        reportRoutineError(owner.m_handle, error);
+    }
+    return result;
+}
+
+void Engine::reportRoutineError(Handle owner, const std::string& error) {
+    if (auto* c = static_cast<Component*>(m_handles.get(owner, HandleKind::Component))) {
+        hookFailed(*c, "routine", error);
+    } else {
+        logError("A routine failed: {}", error);
+    }
 }
 
 void Engine::finishRoutine(size_t index) {
@@ -639,9 +662,14 @@ void Engine::resumeRoutines(bool endOfFramePhase) {
         s.leaf.resume();
         --m_routineDepth;
         r->running = false;
+        std::string error = std::move(s.error);
+        const Handle owner = r->ownerHandle;
         if (s.finished || r->cancelled) {
             // The record may have moved if the vector grew; it is still at index i (we only append).
             finishRoutine(i);
+        }
+        if (!error.empty()) {
+            reportRoutineError(owner, error);
         }
     }
     if (m_routineDepth == 0) {
@@ -680,7 +708,7 @@ void Engine::processDestroys() {
             continue;
         }
         if (c->m_created) {
-            c->onDestroyed();
+            callHook(*c, "onDestroyed", [c] { c->onDestroyed(); });
             c = static_cast<Component*>(m_handles.get(h)); // the hook may have destroyed its object
             if (!c) {
                 continue;

@@ -155,6 +155,21 @@ public:
         }
     }
 
+    /// Runs one of a component's hooks (or other game code on its behalf). An exception from it is
+    /// caught here, at the frame's boundary with game code: it is logged with the component's type
+    /// and object, and the component is disabled and its routines ended, so the frame, the other
+    /// components and the program's orderly end (its final save) go on.
+    template <typename F>
+    void callHook(Component& component, const char* hook, F&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            hookFailed(component, hook, e.what());
+        } catch (...) {
+            hookFailed(component, hook, "an unknown exception");
+        }
+    }
+
     // --- routines ---
     RoutineId startRoutine(Component& owner, Routine routine);
     void stopRoutine(RoutineId id);
@@ -172,8 +187,9 @@ public:
     bool quitRequested() const { return m_quitRequested; }
     int exitCode() const { return m_exitCode; }
 
-    /// Destroys every object that is not persistent, at once (scene unload).
-    void unloadSceneObjects();
+    /// Destroys every object that is not persistent, at once (scene unload), but for the roots in
+    /// `keep` (the next scene, built and checked before the old one goes).
+    void unloadSceneObjects(const std::vector<GameObject*>& keep = {});
     /// Tells the systems that a new scene is live.
     void notifySceneLoaded();
 
@@ -226,6 +242,8 @@ private:
     void resumeRoutines(bool endOfFramePhase);
     void finishRoutine(size_t index);
     void processDestroys();
+    void hookFailed(Component& component, const char* hook, const std::string& what);
+    void reportRoutineError(Handle owner, const std::string& error);
     void freeObject(GameObject* o);
 
     static Engine* liveOther(uint32_t id);

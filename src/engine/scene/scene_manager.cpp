@@ -150,20 +150,20 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {
 
 void SceneManager::reportError(const LoadError& e) {
     logError("Broken scene data: {}", e.text());
-    if (onLoadError) {
-        onLoadError(e);
-    } else {
-        m_engine.requestQuit(2);
-    }
 }
 
 bool SceneManager::activate(const SceneEntry& entry, const Json& doc) {
-    m_engine.unloadSceneObjects();
+    // Everything of the new scene is built and checked before the old one goes, so a broken file
+    // leaves the player where they were.
     LoadError err;
-    auto roots = m_loader.loadScene(doc, "scenes/" + entry.file, &err);
+    auto roots = m_loader.buildDormantScene(doc, "scenes/" + entry.file, &err);
     if (!roots) {
         reportError(err);
         return false;
+    }
+    m_engine.unloadSceneObjects(*roots);
+    for (GameObject* r : *roots) {
+        m_engine.makeLive(r);
     }
     m_current = entry;
     m_engine.notifySceneLoaded();
@@ -260,10 +260,11 @@ void SceneManager::endFrame(Engine& engine) {
             std::shared_ptr<Json> doc = a->parsed.get(); // finished: isDone() said so
             m_async.erase(m_async.begin() + static_cast<long>(i));
             if (!doc) {
+                a->m_failed = true;
                 reportError(a->error);
                 return;
             }
-            activate(a->entry, *doc);
+            a->m_failed = !activate(a->entry, *doc);
             return;
         }
     }

@@ -26,6 +26,9 @@ struct SceneEntry {
 class AsyncSceneLoad {
 public:
     bool isDone() const { return m_done; }
+    /// True once the load turned out to be unusable (a broken or missing file): the current scene
+    /// stays, and the error was logged.
+    bool failed() const { return m_failed; }
     bool allowSceneActivation = true;
 
 private:
@@ -35,6 +38,7 @@ private:
     LoadError error; // written by the worker before `parsed` is ready
     double readyAtUnscaled = 0;
     bool m_done = false;
+    bool m_failed = false;
     bool activated = false;
 };
 
@@ -60,7 +64,9 @@ public:
     const SceneEntry* byName(const std::string& name) const;
     bool hasScene(const std::string& name) const { return byName(name) != nullptr; }
 
-    /// Requests a scene change at the end of the frame. Unknown scenes log an error and change nothing.
+    /// Requests a scene change at the end of the frame. Unknown scenes log an error and change nothing,
+    /// and so does a scene file that turns out to be broken: the new scene is built and checked in
+    /// full before the current one is unloaded.
     bool loadScene(int buildIndex);
     bool loadScene(const std::string& name);
     std::shared_ptr<AsyncSceneLoad> loadSceneAsync(int buildIndex);
@@ -82,9 +88,6 @@ public:
     /// Replaces how scene files are read (tests slow a background read down with it); null restores
     /// reading them from the assets.
     void setSceneReader(SceneReader reader) { m_reader = std::move(reader); }
-
-    /// What to do when a scene file turns out to be broken at run time (the program exits).
-    std::function<void(const LoadError&)> onLoadError;
 
     void endFrame(Engine& engine) override;
 

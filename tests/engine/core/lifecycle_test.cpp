@@ -1,6 +1,10 @@
 #include "test_support.h"
 
+#include "engine/core/log.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace eng;
 using namespace testing_support;
@@ -158,6 +162,69 @@ TEST_F(Lifecycle, GameTimeAdvancesOnlyByWhatThePhysicsStepsSimulate) {
         }
         EXPECT_NEAR(e.time().unscaledTime(), 50 * std::min(c.frameSeconds, 0.25), 1e-9)
             << "real time goes on";
+    }
+}
+
+// Throws from the hook named in `throwIn`.
+class Thrower : public Component {
+public:
+    std::string throwIn;
+    int updates = 0;
+    void onCreated() override { maybeThrow("onCreated"); }
+    void onEnabled() override { maybeThrow("onEnabled"); }
+    void onStart() override {
+        maybeThrow("onStart");
+        startRoutine(failLater(this));
+    }
+    void onUpdate() override {
+        ++updates;
+        maybeThrow("onUpdate");
+    }
+    void onLateUpdate() override { maybeThrow("onLateUpdate"); }
+    void onPhysicsStep() override { maybeThrow("onPhysicsStep"); }
+    void maybeThrow(const std::string& hook) {
+        if (hook == throwIn) {
+            throw std::runtime_error("broke in " + hook);
+        }
+    }
+    static Routine failLater(Thrower* self) {
+        co_await nextFrame();
+        self->maybeThrow("routine");
+    }
+    static void describe(TypeBuilder<Thrower>& t) { t.name("Thrower").field("throwIn", &Thrower::throwIn); }
+};
+
+TEST(LifecycleErrors, AnExceptionFromAHookDisablesThatComponentAndTheFrameGoesOn) {
+    Registry registry;
+    registry.add<Thrower>();
+    registry.add<Ticker>();
+    for (const char* hook :
+         {"onCreated", "onEnabled", "onStart", "onUpdate", "onLateUpdate", "onPhysicsStep", "routine"}) {
+        SCOPED_TRACE(hook);
+        Engine engine(registry);
+        std::vector<std::string> errors;
+        int id = Log::addListener([&](LogLevel level, std::string_view text) {
+            if (level == LogLevel::Error) {
+                errors.emplace_back(text);
+            }
+        });
+        QuietConsole quiet;
+        auto* other = engine.createObject("Other")->addComponent<Ticker>();
+        GameObject* bad = engine.createDormantObject("Bad", nullptr);
+        auto* thrower = static_cast<Thrower*>(bad->addComponent(*registry.find("Thrower")));
+        thrower->throwIn = hook;
+        EXPECT_NO_THROW(engine.makeLive(bad));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NO_THROW(engine.runFrame(0.02));
+        }
+        Log::removeListener(id);
+        EXPECT_FALSE(thrower->enabled());
+        ASSERT_EQ(errors.size(), 1u) << "reported once, then the component is off";
+        EXPECT_NE(errors[0].find(std::string("Thrower.") + hook + " on 'Bad' threw: broke in " + hook),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_EQ(other->ticks, 4) << "the other components ran every frame";
+        EXPECT_LE(thrower->updates, 2) << "no more hooks once disabled";
     }
 }
 

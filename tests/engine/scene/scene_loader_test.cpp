@@ -1,4 +1,5 @@
 #include "engine/core/assets.h"
+#include "engine/core/log.h"
 #include "engine/core/test_support.h"
 #include "engine/scene/scene_manager.h"
 #include "support/temp_dir.h"
@@ -297,6 +298,65 @@ TEST_F(SceneFiles, ABackgroundLoadIsNotDoneWhileItsFileIsStillBeingRead) {
     }
     EXPECT_TRUE(op->isDone());
     EXPECT_TRUE(engine.findByPath("Two"));
+}
+
+TEST_F(SceneFiles, ABrokenSceneFileLeavesTheCurrentSceneWhereItWasWithAnError) {
+    write(
+        "scenes/one.json",
+        R"({"format": 1, "objects": [{"name": "One", "components": [{"type": "Recorder", "label": "one"}]}]})");
+    // Broken late: the second object points at an object that does not exist.
+    write("scenes/broken.json", R"({"format": 1, "objects": [{"name": "Fine"},
+        {"name": "Bad", "components": [{"type": "Recorder", "other": "Nowhere"}]}]})");
+    write("scenes/build.json", R"({"format": 1, "scenes": [{"index": 0, "name": "One", "file": "one.json"},
+                                                        {"index": 1, "name": "Broken", "file": "broken.json"}]})");
+    LoadError err;
+    ASSERT_TRUE(scenes.loadBuildTable(&err)) << err.text();
+    struct Case {
+        const char* name;
+        void (*load)(SceneManager&, Engine&);
+    };
+    const Case cases[] = {
+        {"at the end of the frame",
+         [](SceneManager& s, Engine& e) {
+             s.loadScene("Broken");
+             e.runFrame(kFrame);
+         }},
+        {"at once", [](SceneManager& s, Engine&) { EXPECT_FALSE(s.loadSceneNow("Broken")); }},
+        {"in the background",
+         [](SceneManager& s, Engine& e) {
+             auto op = s.loadSceneAsync(1);
+             for (int i = 0; i < 100 && !op->failed(); ++i) {
+                 e.runFrame(kFrame);
+             }
+             EXPECT_TRUE(op->failed());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scenes.loadSceneNow(0));
+        engine.runFrame(kFrame);
+        std::vector<std::string> errors;
+        int id = Log::addListener([&](LogLevel level, std::string_view text) {
+            if (level == LogLevel::Error) {
+                errors.emplace_back(text);
+            }
+        });
+        {
+            QuietConsole quiet;
+            c.load(scenes, engine);
+        }
+        Log::removeListener(id);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("broken.json: object 'Bad': field 'Recorder.other'"), std::string::npos)
+            << errors[0];
+        EXPECT_EQ(scenes.current().name, "One");
+        EXPECT_FALSE(engine.findByPath("Fine")) << "nothing of the broken scene is left";
+        EXPECT_FALSE(engine.quitRequested());
+        journal().clear();
+        engine.runFrame(kFrame);
+        EXPECT_NE(std::find(journal().begin(), journal().end(), "one.update"), journal().end())
+            << "the current scene plays on";
+    }
 }
 
 } // namespace
