@@ -1,11 +1,11 @@
 // Frames that have something in flight on another thread: an ad answer that has not arrived yet, and
 // a scene parsed in the background. Neither may make a real-time frame (a window's) wait.
+#include "engine/ads/ad_sandbox.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/engine_types.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/services/ad_sandbox.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -35,7 +35,8 @@ void BM_FrameWithPendingAdAnswer(benchmark::State& state) {
     AdSandboxSettings settings;
     settings.delivery = AdDelivery::Thread;
     settings.admob.latencySeconds = 1e9;
-    AdSandbox& ads = AdSandbox::install(engine, settings);
+    std::shared_ptr<AdSandbox> sandbox = AdSandbox::install(engine, settings);
+    AdSandbox& ads = *sandbox;
     if (state.range(0) > 0) {
         ads.post(settings.admob, [] {});
     }
