@@ -24,7 +24,8 @@ namespace eng {
 //   8. systems' render (which runs the GUI hooks)
 //   9. end-of-frame routines
 //  10. deferred destroys
-//  11. systems' endFrame: a requested scene change takes effect
+//  11. end-of-frame tasks (atEndOfFrame: coalesced work such as saving progress)
+//  12. systems' endFrame: a requested scene change takes effect
 // Every phase iterates a snapshot of its list and skips what was destroyed or deactivated meanwhile.
 // The systems are set up at start-up: the table cannot change while the frame walks it, and an
 // object destroyed "immediately" during steps 2 to 9 goes in step 10 like any other.
@@ -757,7 +758,32 @@ void Engine::runFrame(double unscaledDeltaSeconds) {
     resumeRoutines(true);
     phases.end();
     processDestroys();
+    runEndOfFrameTasks();
     walkSystems([this](EngineSystem& s) { s.endFrame(*this); });
+}
+
+void Engine::atEndOfFrame(const void* key, std::function<void()> task) {
+    for (const auto& t : m_endOfFrameTasks) {
+        if (t.first == key) {
+            return;
+        }
+    }
+    m_endOfFrameTasks.emplace_back(key, std::move(task));
+}
+
+void Engine::runEndOfFrameTasks() {
+    // Taken out first: a task may ask for work at the end of the next frame.
+    std::vector<std::pair<const void*, std::function<void()>>> tasks;
+    tasks.swap(m_endOfFrameTasks);
+    for (auto& t : tasks) {
+        try {
+            t.second();
+        } catch (const std::exception& e) {
+            logError("An end-of-frame task threw: {}", e.what());
+        } catch (...) {
+            logError("An end-of-frame task threw an unknown exception");
+        }
+    }
 }
 
 } // namespace eng

@@ -8,6 +8,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -184,6 +185,10 @@ public:
     void notifyApplicationPause(bool paused);
     void notifyApplicationFocus(bool focused);
     void requestQuit(int exitCode = 0);
+    /// Runs `task` once at the end of this frame (of the next one when no frame runs now), after the
+    /// deferred destroys and before a scene change. Requests with the same `key` in one frame run
+    /// once: work that many hooks of a frame ask for (a save, say) is done once, outside them.
+    void atEndOfFrame(const void* key, std::function<void()> task);
     bool quitRequested() const { return m_quitRequested; }
     int exitCode() const { return m_exitCode; }
 
@@ -242,6 +247,7 @@ private:
     void resumeRoutines(bool endOfFramePhase);
     void finishRoutine(size_t index);
     void processDestroys();
+    void runEndOfFrameTasks();
     void hookFailed(Component& component, const char* hook, const std::string& what);
     void reportRoutineError(Handle owner, const std::string& error);
     void freeObject(GameObject* o);
@@ -272,6 +278,7 @@ private:
     std::vector<Handle> m_pendingStarts;
     std::vector<Handle> m_pendingObjectDestroys;
     std::vector<Handle> m_pendingComponentDestroys;
+    std::vector<std::pair<const void*, std::function<void()>>> m_endOfFrameTasks;
 
     std::vector<std::unique_ptr<RoutineRecord>> m_routines;
     RoutineId m_nextRoutineId = 1;

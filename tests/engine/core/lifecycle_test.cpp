@@ -228,6 +228,30 @@ TEST(LifecycleErrors, AnExceptionFromAHookDisablesThatComponentAndTheFrameGoesOn
     }
 }
 
+TEST_F(Lifecycle, EndOfFrameTasksRunOncePerKeyAfterTheDestroys) {
+    static const char kSave = 0, kOther = 0;
+    GameObject* a = engine.createObject("A");
+    a->addComponent<Recorder>();
+    engine.runFrame(kFrame);
+    journal().clear();
+    int saves = 0;
+    for (int i = 0; i < 3; ++i) {
+        engine.atEndOfFrame(&kSave, [&] {
+            ++saves;
+            journal().push_back("save");
+        });
+    }
+    engine.atEndOfFrame(&kOther, [&] { journal().push_back("other"); });
+    engine.destroy(a);
+    engine.runFrame(kFrame);
+    EXPECT_EQ(saves, 1) << "one run for the three requests of a frame";
+    ASSERT_GE(journal().size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(journal().end() - 3, journal().end()),
+              (std::vector<std::string>{"r.destroyed", "save", "other"}));
+    engine.runFrame(kFrame);
+    EXPECT_EQ(saves, 1) << "done once, not every frame";
+}
+
 TEST_F(Lifecycle, SendMessageCallsTheNamedOperation) {
     GameObject* a = engine.createObject("A");
     a->addComponent<Recorder>()->label = "x";
