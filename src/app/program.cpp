@@ -137,7 +137,15 @@ bool Program::setUp() {
                                 BUSGAME_GENERATED_DIR);
     eng::logInfo("busgame starting; data in {}", m_dataDir);
 
-    m_engine = std::make_unique<eng::Engine>(programRegistry(), m_options.seed);
+    eng::Registry* registry = nullptr;
+    try {
+        registry = &programRegistry();
+    } catch (const eng::RegistryError& e) {
+        eng::logError("The component types cannot be registered: {}", e.what());
+        m_exitCode = 2;
+        return false;
+    }
+    m_engine = std::make_unique<eng::Engine>(*registry, m_options.seed);
     m_engine->setConfig(loadConfig(m_options.configFile));
     m_prefs = openPreferences(m_dataDir);
     m_engine->setPrefs(m_prefs.get());
