@@ -5,6 +5,7 @@
 #include "engine/scene/scene_manager.h"
 
 #include <benchmark/benchmark.h>
+#include <vector>
 
 using namespace eng;
 using testing_support::testRegistry;
@@ -52,6 +53,32 @@ void BM_ResumeTenThousandRoutines(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ResumeTenThousandRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Resolving checked handles (ObjectRef and the typed Ref<T>) through the engine that owns them.
+void BM_ResolveTenThousandRefs(benchmark::State& state) {
+    Engine engine(testRegistry());
+    const int n = static_cast<int>(state.range(0));
+    std::vector<Ref<Ticker>> refs;
+    std::vector<ObjectRef> objects;
+    for (int i = 0; i < n; ++i) {
+        Ticker* t = engine.createObject("T")->addComponent<Ticker>();
+        refs.emplace_back(t);
+        objects.emplace_back(&t->gameObject());
+    }
+    engine.runFrame(0.001);
+    for (auto _ : state) {
+        int found = 0;
+        for (int i = 0; i < n; ++i) {
+            found += refs[i].get() != nullptr;
+            found += objects[i].get() != nullptr;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["ns_per_resolve"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n * 2,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ResolveTenThousandRefs)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Building a 5,000-object scene from its JSON text (parse, check, create, make live).
 void BM_LoadFiveThousandObjectScene(benchmark::State& state) {

@@ -138,7 +138,15 @@ bool Program::setUp() {
                                 BUSGAME_GENERATED_DIR);
     eng::logInfo("busgame starting; data in {}", m_dataDir);
 
-    m_engine = std::make_unique<eng::Engine>(programRegistry(), m_options.seed);
+    eng::Registry* registry = nullptr;
+    try {
+        registry = &programRegistry();
+    } catch (const eng::RegistryError& e) {
+        eng::logError("The component types cannot be registered: {}", e.what());
+        m_exitCode = 2;
+        return false;
+    }
+    m_engine = std::make_unique<eng::Engine>(*registry, m_options.seed);
     m_engine->setConfig(loadConfig(m_options.configFile));
     m_prefs = openPreferences(m_dataDir);
     game::conformSavedValues(*m_prefs);
@@ -151,10 +159,12 @@ bool Program::setUp() {
     eng::AppServices& services = m_platform->appServices();
     services.setPlatformFlags(m_engine->configBool("platform/android", false), false);
     m_engine->setApp(&services);
+    // A window runs on the wall clock, where frames never wait for other threads; headless and
+    // offscreen runs use a fixed step and repeat exactly.
+    m_engine->time().setRealTime(m_platform->mode() == RunMode::Windowed);
     m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_engine->freezeSystems(); // every platform part is in place: the frame's table is fixed now
-    m_scenes->onLoadError = [this](const eng::LoadError&) { m_engine->requestQuit(2); };
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
         eng::logInfo("Scene {} loaded", e.name);
         printJsonLine({{"type", "event"}, {"event", "scene"}, {"name", e.name}, {"index", e.index}});
@@ -312,7 +322,17 @@ int Program::run() {
     std::signal(SIGTERM, onSignal);
     int code = 0;
     if (setUp()) {
-        code = runLoop();
+        // Game code's exceptions are caught by the engine at each hook; anything else that escapes a
+        // frame ends the loop here, and the orderly end (with its final save) still runs.
+        try {
+            code = runLoop();
+        } catch (const std::exception& e) {
+            eng::logError("The frame loop stopped: {}", e.what());
+            code = 5;
+        } catch (...) {
+            eng::logError("The frame loop stopped with an unknown exception");
+            code = 5;
+        }
     } else {
         code = m_exitCode;
     }

@@ -33,15 +33,16 @@ struct AutoplayRun {
     }
 };
 
-AutoplayRun autoplay(int level, int bus, int seed) {
+AutoplayRun autoplay(int level, int bus, int seed, int fps = 30) {
     const fs::path data =
         fs::temp_directory_path() / ("busgame-autoplay-" + std::to_string(::getpid()) + "-" +
                                      std::to_string(level) + "-" + std::to_string(bus));
     fs::remove_all(data);
     fs::create_directories(data);
-    const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --fps 30 --seed " +
-                            std::to_string(seed) + " --data-dir " + data.string() + " --autoplay " +
-                            std::to_string(level) + " --bus " + std::to_string(bus) + " 2>/dev/null";
+    const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --fps " + std::to_string(fps) +
+                            " --seed " + std::to_string(seed) + " --data-dir " + data.string() +
+                            " --autoplay " + std::to_string(level) + " --bus " + std::to_string(bus) +
+                            " 2>/dev/null";
     AutoplayRun run;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -200,6 +201,25 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, AutoplayLevel, ::testing::ValuesIn(playable
                              return "Level" + std::to_string(info.param);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AutoplayLevel);
+
+TEST(Autoplay, TheCountdownDoesNotDependOnTheFrameRate) {
+    // Below 10 frames a second the physics steps of a frame cannot simulate all of its time; the
+    // game slows down instead of letting the countdown run ahead of the bus.
+    const AutoplayRun fast = autoplay(2, 0, 7, 60);
+    const AutoplayRun slow = autoplay(2, 0, 7, 5);
+    ASSERT_EQ(fast.exitCode, 0);
+    ASSERT_EQ(slow.exitCode, 0);
+    ASSERT_EQ(fast.events("level_end").size(), 1u);
+    ASSERT_EQ(slow.events("level_end").size(), 1u);
+    const json a = fast.events("level_end")[0];
+    const json b = slow.events("level_end")[0];
+    // Every timed wait and arrival of the level resumes on a frame, a tenth of a game second apart at
+    // 5 fps: over the level's dozen or so of them the two runs may differ by some tenths.
+    EXPECT_NEAR(a["remaining"].get<double>(), b["remaining"].get<double>(), 1.0);
+    EXPECT_EQ(a["coins"], b["coins"]);
+    EXPECT_GT(b["clock"].get<double>(), 1.8 * a["clock"].get<double>())
+        << "at 5 fps the game runs at half speed";
+}
 
 TEST(Autoplay, SameSeedSameRunAndALockedBusIsNotBought) {
     // Bus 3 is locked on a fresh installation: the autopilot drives it without buying it, so the

@@ -1,3 +1,5 @@
+#include "scenario_run.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,53 +14,10 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using scenario_run::firstOf;
+using scenario_run::runScenario;
 
 namespace {
-
-/// Runs build/busgame headless on a scenario script in a fresh data folder; returns its JSON lines.
-std::vector<json> runScenario(const std::string& script, int& exitCode) {
-    const fs::path data = fs::temp_directory_path() / ("busgame-level-" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-    const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --seed 3 --data-dir " + data.string() +
-                            " --script " + script + " 2>/dev/null";
-    std::vector<json> lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        exitCode = -1;
-        return lines;
-    }
-    std::string raw;
-    std::array<char, 8192> buf;
-    while (fgets(buf.data(), buf.size(), p)) {
-        raw += buf.data();
-    }
-    const int status = pclose(p);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    size_t start = 0;
-    while (start < raw.size()) {
-        const size_t end = raw.find('\n', start);
-        json j = json::parse(raw.substr(start, end - start), nullptr, false);
-        if (!j.is_discarded()) {
-            lines.push_back(std::move(j));
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    fs::remove_all(data);
-    return lines;
-}
-
-const json* firstOf(const std::vector<json>& lines, const std::string& type, const std::string& path = {}) {
-    for (const json& j : lines) {
-        if (j.value("type", "") == type && (path.empty() || j.value("path", "") == path)) {
-            return &j;
-        }
-    }
-    return nullptr;
-}
 
 TEST(LevelPlay, ConsoleDrivesLevelZeroToItsEnd) {
     int exitCode = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // Runs build/busgame headless with a script in a fresh data folder of the test's own, and collects
 // the JSON lines it prints.
+#include "support/temp_dir.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -26,13 +28,7 @@ struct RunResult {
 /// A fresh data folder per test; run() starts the program on it.
 class Program : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("busgame-app-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directories(dir / "data"); }
 
     /// Runs a script; `extraArgs` go after it, `environment` ("NAME=value ...") before the program.
     RunResult run(const std::string& script, const std::string& extraArgs = "",
@@ -77,7 +73,8 @@ protected:
         }
         return out;
     }
-    fs::path dir;
+    testing_support::TempDir temp{"busgame-app"};
+    fs::path dir = temp.path();
 };
 
 } // namespace program_test

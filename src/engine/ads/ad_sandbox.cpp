@@ -237,37 +237,88 @@ void AdSandbox::post(const AdNetworkSettings& network, std::function<void()> ans
             {m_frame + static_cast<uint64_t>(std::max(1, network.latencyFrames)), std::move(answer)});
         return;
     }
+    const double due = m_engine.time().unscaledTime() + network.latencySeconds;
+    m_untakenDue.insert(due);
     {
         std::lock_guard lock(m_mutex);
-        m_timed.push_back(
-            {m_engine.time().unscaledTime() + network.latencySeconds, m_order++, std::move(answer)});
+        m_requests.push_back({due, m_order++, std::move(answer)});
         if (!m_worker.joinable()) {
             m_worker = std::thread([this] { workerLoop(); });
         }
     }
+    m_wake.notify_one();
     ++m_inFlight;
 }
 
 void AdSandbox::workerLoop() {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_wake.wait(lock, [this] { return m_stop || m_clockRequest != m_clockDone; });
+        m_wake.wait(lock, [this] { return m_stop || !m_requests.empty(); });
         if (m_stop) {
             return;
         }
-        // Raise every answer that is due by the engine's clock, in the order they were requested
-        // (equal times keep their request order), and hand them over.
-        std::stable_sort(m_timed.begin(), m_timed.end(), [](const Timed& a, const Timed& b) {
-            return a.dueSeconds != b.dueSeconds ? a.dueSeconds < b.dueSeconds : a.order < b.order;
-        });
-        size_t due = 0;
-        while (due < m_timed.size() && m_timed[due].dueSeconds <= m_clockSeconds + 1e-9) {
-            m_ready.push_back(std::move(m_timed[due].answer));
-            ++due;
+        // The network answers each request; the answer carries the time it is due on the main thread.
+        for (Timed& t : m_requests) {
+            m_handedOver.push_back(std::move(t));
         }
-        m_timed.erase(m_timed.begin(), m_timed.begin() + static_cast<std::ptrdiff_t>(due));
-        m_clockDone = m_clockRequest;
-        m_handedOver.notify_all();
+        m_requests.clear();
+        m_handedOverCount.store(m_handedOver.size(), std::memory_order_release);
+        m_handedOverSignal.notify_all();
+    }
+}
+
+void AdSandbox::waitForHandOver() const {
+    std::unique_lock lock(m_mutex);
+    m_handedOverSignal.wait(lock, [this] { return m_requests.empty() || m_stop; });
+}
+
+void AdSandbox::takeHandedOver(bool wait) {
+    if (wait) {
+        waitForHandOver();
+    } else if (m_handedOverCount.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    // Unless told to wait, never wait for the worker: when it holds the lock right now, take its
+    // answers next frame.
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    if (wait) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        return;
+    }
+    for (Timed& t : m_handedOver) {
+        if (auto it = m_untakenDue.find(t.dueSeconds); it != m_untakenDue.end()) {
+            m_untakenDue.erase(it);
+        }
+        m_arrived.push_back(std::move(t));
+    }
+    m_handedOver.clear();
+    m_handedOverCount.store(0, std::memory_order_release);
+    lock.unlock();
+    // Due time first; equal times keep their request order.
+    std::sort(m_arrived.begin(), m_arrived.end(), [](const Timed& a, const Timed& b) {
+        return a.dueSeconds != b.dueSeconds ? a.dueSeconds < b.dueSeconds : a.order < b.order;
+    });
+}
+
+void AdSandbox::runDueTimed() {
+    size_t due = 0;
+    while (due < m_arrived.size() && m_arrived[due].dueSeconds <= m_nowSeconds + 1e-9) {
+        ++due;
+    }
+    if (due == 0) {
+        return;
+    }
+    // Take the due answers out first: running one may post more.
+    std::vector<std::function<void()>> run;
+    run.reserve(due);
+    for (size_t i = 0; i < due; ++i) {
+        run.push_back(std::move(m_arrived[i].answer));
+    }
+    m_arrived.erase(m_arrived.begin(), m_arrived.begin() + static_cast<std::ptrdiff_t>(due));
+    m_inFlight -= run.size();
+    for (auto& answer : run) {
+        answer();
     }
 }
 
@@ -286,26 +337,12 @@ void AdSandbox::deliverDue() {
         }
     }
     if (m_inFlight == 0) {
-        return; // nothing waits on the worker: no lock, no allocation
+        return; // nothing posted to the worker: no lock, no allocation
     }
-    std::vector<std::function<void()>> run;
-    {
-        std::unique_lock lock(m_mutex);
-        m_clockSeconds = m_nowSeconds;
-        uint64_t request = ++m_clockRequest;
-        m_wake.notify_all();
-        m_handedOver.wait(lock, [&] { return m_clockDone == request || m_stop; });
-        run.swap(m_ready);
-    }
-    m_inFlight -= run.size();
-    for (auto& answer : run) {
-        answer();
-    }
-    run.clear();
-    std::lock_guard lock(m_mutex);
-    if (m_ready.empty()) {
-        m_ready.swap(run); // keep the capacity for the next answers
-    }
+    // A fixed-step frame waits for an answer that is due but still with the worker (see Time).
+    const bool dueWithWorker = !m_untakenDue.empty() && *m_untakenDue.begin() <= m_nowSeconds + 1e-9;
+    takeHandedOver(dueWithWorker && !m_engine.time().realTime());
+    runDueTimed();
 }
 
 size_t AdSandbox::pendingAnswers() const {

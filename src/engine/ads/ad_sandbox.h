@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/engine_system.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,12 +74,13 @@ bool isBareKeyName(const std::string& id);
 
 /// How answers travel from the networks to the main thread.
 enum class AdDelivery {
-    /// A worker thread raises each answer once the network's latency has passed and hands it to the
-    /// main thread, which runs it at the start of a frame. Latency counts on the engine's unscaled
-    /// clock (real time in a window; frames x step when headless, so a scripted run repeats
-    /// exactly): at the start of each frame in which answers are waiting, the main thread tells the
-    /// worker the time and waits for it to hand over what is due. With nothing waiting, a frame
-    /// takes no lock.
+    /// A worker thread takes each request as the network would and hands its answer to the main
+    /// thread, stamped with the time it is due: the request's time plus the network's latency on the
+    /// engine's unscaled clock (real time in a window; frames x step when headless). The main thread
+    /// runs an answer at the start of the first frame at or after that time. A real-time frame never
+    /// waits for the worker: an answer it has not handed over yet runs at a later frame; a fixed-step
+    /// frame (headless, tests) waits for an answer that is due, so a scripted run repeats exactly (see
+    /// Time::realTime). A frame with nothing handed over takes no lock.
     Thread,
     /// Deterministic: an answer runs at the start of the frame `latencyFrames` frames after the
     /// request (at least the next frame). No thread is started. Tests use this.
@@ -207,6 +210,9 @@ private:
         std::function<void()> answer;
     };
     void workerLoop();
+    void waitForHandOver() const;
+    void takeHandedOver(bool wait);
+    void runDueTimed();
 
     Engine& m_engine;
     AdSandboxSettings m_settings;
@@ -223,16 +229,16 @@ private:
     // Thread delivery.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<Timed> m_timed;                 // guarded by m_mutex
-    std::vector<std::function<void()>> m_ready; // guarded by m_mutex
-    std::condition_variable m_handedOver;
-    double m_clockSeconds = 0;   // guarded by m_mutex: the engine time the worker goes by
-    uint64_t m_clockRequest = 0; // guarded by m_mutex
-    uint64_t m_clockDone = 0;    // guarded by m_mutex
-    size_t m_inFlight = 0;       // main thread only
-    double m_nowSeconds = 0;     // main thread only
+    mutable std::condition_variable m_handedOverSignal;
+    std::vector<Timed> m_requests;   // guarded by m_mutex: posted, not yet taken by the worker
+    std::vector<Timed> m_handedOver; // guarded by m_mutex: answered by the worker, not yet taken
+    std::atomic<size_t> m_handedOverCount{0};
+    std::vector<Timed> m_arrived;       // main thread only: taken from the worker, waiting for their time
+    std::multiset<double> m_untakenDue; // main thread only: due times of answers not taken yet
+    size_t m_inFlight = 0;              // main thread only: posted and not yet run
+    double m_nowSeconds = 0;            // main thread only
     uint64_t m_order = 0;
-    bool m_stop = false;
+    bool m_stop = false; // guarded by m_mutex
     std::thread m_worker;
 };
 

@@ -8,6 +8,13 @@
 namespace eng {
 
 AudioClipPtr AudioClipCache::get(const std::string& name) {
+    if (auto it = m_made.find(name); it != m_made.end()) {
+        return it->second;
+    }
+    if (m_assetsRevision != Assets::revision()) {
+        m_clips.clear();
+        m_assetsRevision = Assets::revision();
+    }
     if (auto it = m_clips.find(name); it != m_clips.end()) {
         return it->second;
     }

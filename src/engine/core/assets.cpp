@@ -14,11 +14,23 @@ std::string& generatedDirRef() {
     static std::string d = "build/generated";
     return d;
 }
+unsigned& revisionRef() {
+    static unsigned r = 0;
+    return r;
+}
 } // namespace
 
 void Assets::setDirectories(std::string assetsDir, std::string generatedDir) {
+    if (assetsDir == assetsDirRef() && generatedDir == generatedDirRef()) {
+        return;
+    }
     assetsDirRef() = std::move(assetsDir);
     generatedDirRef() = std::move(generatedDir);
+    ++revisionRef();
+}
+
+unsigned Assets::revision() {
+    return revisionRef();
 }
 
 const std::string& Assets::assetsDir() {

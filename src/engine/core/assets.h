@@ -12,6 +12,8 @@ public:
     static void setDirectories(std::string assetsDir, std::string generatedDir);
     static const std::string& assetsDir();
     static const std::string& generatedDir();
+    /// Changes each time setDirectories changes a folder, so caches of found files know to look again.
+    static unsigned revision();
     /// Full path of a relative asset name, or nullopt when no folder has it.
     static std::optional<std::string> find(const std::string& relative);
     /// Reads a whole text file; nullopt (and error text) when it cannot be read.

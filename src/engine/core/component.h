@@ -93,19 +93,24 @@ private:
     int m_listIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-/// Checked, typed reference to a component.
+/// Checked, typed reference to a component. Like ObjectRef it resolves only in the engine that owns
+/// the component, and only to a component of type T.
 template <typename T>
 class Ref {
 public:
     Ref() = default;
-    Ref(T* component) : m_handle(component ? static_cast<const Component*>(component)->handle() : Handle{}) {}
+    Ref(T* component)
+        : m_handle(component ? static_cast<const Component*>(component)->handle() : Handle{}),
+          m_engine(component ? static_cast<const Component*>(component)->gameObject().engineId() : 0) {}
     T* get() const;
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref&) const = default;
     Handle handle() const { return m_handle; }
 
 private:
     Handle m_handle;
+    uint32_t m_engine = 0;
 };
 
 template <typename T>

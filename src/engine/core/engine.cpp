@@ -9,20 +9,23 @@
 namespace eng {
 
 // The frame, in order (runFrame):
-//   1. clocks advance (game time by frame time x time scale, capped, and not at all while held;
-//      unscaled by frame time)
+//   1. clocks advance: unscaled time by the frame time (capped at kMaxFrameSeconds); game time by the
+//      frame time x time scale, not at all while held, and never by more than this frame's physics
+//      steps simulate, so a slow device slows the game down instead of letting the clock run ahead
+//      of the world
 //   2. systems' beginFrame: input and window events
 //   3. pending start hooks
 //   4. physics steps: while the accumulator holds a fixed 0.02 s step (at most kMaxPhysicsSteps per
-//      frame, so a slow frame slows the game instead of exploding it): components' physics-step
-//      hooks, then each system's physicsStep (simulation and trigger reports)
+//      frame, which is what caps the game time of a frame): components' physics-step hooks, then each
+//      system's physicsStep (simulation and trigger reports)
 //   5. every-frame hooks
 //   6. routines waiting for a frame, for seconds or for a condition
 //   7. after-frame hooks
 //   8. systems' render (which runs the GUI hooks)
 //   9. end-of-frame routines
 //  10. deferred destroys
-//  11. systems' endFrame: a requested scene change takes effect
+//  11. end-of-frame tasks (atEndOfFrame: coalesced work such as saving progress)
+//  12. systems' endFrame: a requested scene change takes effect
 // Every phase iterates a snapshot of its list and skips what was destroyed or deactivated meanwhile.
 // The systems are set up at start-up: the table cannot change while the frame walks it, and an
 // object destroyed "immediately" during steps 2 to 9 goes in step 10 like any other.
@@ -32,6 +35,10 @@ namespace {
 constexpr int kMaxPhysicsSteps = 5;
 constexpr double kMaxFrameSeconds = 0.25;
 } // namespace
+
+// The hook each per-phase list runs, for error reports (in the order of Engine::ListId).
+constexpr const char* kListHookNames[] = {"onUpdate", "onLateUpdate",       "onPhysicsStep",
+                                          "onGui",    "onApplicationPause", "onApplicationFocus"};
 
 struct Engine::RoutineRecord {
     RoutineId id = 0;
@@ -45,7 +52,34 @@ struct Engine::RoutineRecord {
 
 Engine* Engine::s_current = nullptr;
 
-Engine::Engine(Registry& registry, uint64_t seed) : m_registry(registry), m_random(seed) {
+namespace {
+// Every engine alive now, for handles that resolve through their own engine.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+uint32_t nextEngineId() {
+    static uint32_t next = 0;
+    return ++next;
+}
+} // namespace
+
+Engine* Engine::liveOther(uint32_t id) {
+    for (Engine* e : liveEngines()) {
+        if (e->m_id == id) {
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+size_t Engine::liveCount() {
+    return liveEngines().size();
+}
+
+Engine::Engine(Registry& registry, uint64_t seed)
+    : m_id(nextEngineId()), m_registry(registry), m_random(seed) {
+    liveEngines().push_back(this);
     s_current = this;
 }
 
@@ -61,6 +95,9 @@ Engine::~Engine() {
     for (GameObject* r : roots) {
         destroyImmediate(r);
     }
+    m_locals.clear();
+    auto& live = liveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (s_current == this) {
         s_current = nullptr;
     }
@@ -145,7 +182,7 @@ void Engine::removeSystem(EngineSystem* system) {
 GameObject* Engine::createDormantObject(std::string name, GameObject* parent) {
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* o = obj.get();
-    o->m_handle = m_handles.add(o);
+    o->m_handle = m_handles.add(o, HandleKind::Object);
     o->m_ownerIndex = m_objects.size();
     m_objects.push_back(std::move(obj));
     m_tagIndex[o->m_tag].push_back(o);
@@ -198,7 +235,7 @@ void Engine::destroy(Component* component) {
     component->m_destroyPending = true;
     stopRoutines(*component);
     componentStateChanged(*component);
-    m_pendingComponentDestroys.push_back(component);
+    m_pendingComponentDestroys.push_back(component->m_handle);
 }
 
 void Engine::destroyImmediate(GameObject* object) {
@@ -222,7 +259,7 @@ void Engine::destroyImmediate(GameObject* object) {
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         for (auto& c : (*it)->m_components) {
             if (c->m_created) {
-                c->onDestroyed();
+                callHook(*c, "onDestroyed", [&c] { c->onDestroyed(); });
             }
         }
     }
@@ -266,11 +303,11 @@ void Engine::markPersistent(GameObject* object) {
     root->m_persistent = true;
 }
 
-void Engine::unloadSceneObjects() {
+void Engine::unloadSceneObjects(const std::vector<GameObject*>& keep) {
     walkSystems([this](EngineSystem& s) { s.sceneUnloading(*this); });
     std::vector<GameObject*> roots = m_roots;
     for (GameObject* r : roots) {
-        if (!r->m_persistent) {
+        if (!r->m_persistent && std::find(keep.begin(), keep.end(), r) == keep.end()) {
             destroyImmediate(r);
         }
     }
@@ -362,13 +399,13 @@ void Engine::componentStateChanged(Component& c) {
     bool objectActive = o.m_activeInHierarchy && !o.m_destroyPending;
     if (objectActive && !c.m_created && !c.m_destroyPending) {
         c.m_created = true;
-        c.onCreated();
+        callHook(c, "onCreated", [&c] { c.onCreated(); });
     }
     bool shouldBeEnabled = objectActive && c.m_enabled && !c.m_destroyPending && c.m_created;
     if (shouldBeEnabled && !c.m_enabledCalled) {
         c.m_enabledCalled = true;
         addToLists(c);
-        c.onEnabled();
+        callHook(c, "onEnabled", [&c] { c.onEnabled(); });
         if (!c.m_started && !c.m_startQueued) {
             c.m_startQueued = true;
             m_pendingStarts.push_back(c.m_handle);
@@ -376,7 +413,7 @@ void Engine::componentStateChanged(Component& c) {
     } else if (!shouldBeEnabled && c.m_enabledCalled) {
         c.m_enabledCalled = false;
         removeFromLists(c);
-        c.onDisabled();
+        callHook(c, "onDisabled", [&c] { c.onDisabled(); });
     }
     if (!objectActive) {
         stopRoutines(c);
@@ -434,7 +471,7 @@ void Engine::runList(ListId id, F&& call) {
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         Component* c = list[i];
         if (c && c->m_enabledCalled && !c->m_destroyPending && !c->m_object->m_destroyPending) {
-            call(*c);
+            callHook(*c, kListHookNames[id], [&] { call(*c); });
         }
     }
 }
@@ -451,7 +488,7 @@ void Engine::runPendingStarts() {
         }
         c->m_started = true;
         if (c->m_hooks & kHookStart) {
-            c->onStart();
+            callHook(*c, "onStart", [c] { c->onStart(); });
         }
     }
     m_pendingStarts.clear();
@@ -474,6 +511,13 @@ void Engine::requestQuit(int exitCode) {
         m_exitCode = exitCode;
     }
     m_quitRequested = true;
+}
+
+void Engine::hookFailed(Component& c, const char* hook, const std::string& what) {
+    logError("{}.{} on '{}' threw: {}; the component is disabled", c.typeName(), hook, c.gameObject().path(),
+             what);
+    stopRoutines(c);
+    c.setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,6 +548,7 @@ RoutineId Engine::startRoutine(Component& owner, Routine routine) {
     r->state.leaf.resume();
     --m_routineDepth;
     r->running = false;
+    std::string error = std::move(r->state.error);
     // The vector may have grown while the routine ran; find the record again by its id.
     if (index >= m_routines.size() || m_routines[index].get() != r) {
         index = 0;
@@ -511,12 +556,23 @@ RoutineId Engine::startRoutine(Component& owner, Routine routine) {
             ++index;
         }
     }
+    RoutineId result = id;
     if (r->state.finished || r->cancelled) {
-        bool finished = r->state.finished;
+        result = r->state.finished ? 0 : id;
         finishRoutine(index);
-        return finished ? 0 : id;
     }
-    return id;
+    if (!error.empty()) {
+        reportRoutineError(owner.m_handle, error);
+    }
+    return result;
+}
+
+void Engine::reportRoutineError(Handle owner, const std::string& error) {
+    if (auto* c = static_cast<Component*>(m_handles.get(owner, HandleKind::Component))) {
+        hookFailed(*c, "routine", error);
+    } else {
+        logError("A routine failed: {}", error);
+    }
 }
 
 void Engine::finishRoutine(size_t index) {
@@ -607,9 +663,14 @@ void Engine::resumeRoutines(bool endOfFramePhase) {
         s.leaf.resume();
         --m_routineDepth;
         r->running = false;
+        std::string error = std::move(s.error);
+        const Handle owner = r->ownerHandle;
         if (s.finished || r->cancelled) {
             // The record may have moved if the vector grew; it is still at index i (we only append).
             finishRoutine(i);
+        }
+        if (!error.empty()) {
+            reportRoutineError(owner, error);
         }
     }
     if (m_routineDepth == 0) {
@@ -633,25 +694,29 @@ void Engine::runPhysicsSteps() {
         m_time.m_inPhysicsStep = false;
         ++m_time.m_physicsTicks;
     }
-    if (steps == kMaxPhysicsSteps && m_time.m_accumulator > Time::kFixedStepSeconds) {
-        m_time.m_accumulator = 0; // drop the backlog: the game slows down instead of spiralling
-    }
     if (m_time.m_accumulator < 0) {
         m_time.m_accumulator = 0;
     }
 }
 
 void Engine::processDestroys() {
+    // The queue holds handles: a queued component may be freed before this pass (its object was
+    // destroyed at once, or its scene was unloaded), and then reads as gone.
     for (size_t i = 0; i < m_pendingComponentDestroys.size(); ++i) {
-        Component* c = m_pendingComponentDestroys[i];
-        if (!m_handles.get(c->m_handle)) {
+        Handle h = m_pendingComponentDestroys[i];
+        auto* c = static_cast<Component*>(m_handles.get(h));
+        if (!c) {
             continue;
         }
         if (c->m_created) {
-            c->onDestroyed();
+            callHook(*c, "onDestroyed", [c] { c->onDestroyed(); });
+            c = static_cast<Component*>(m_handles.get(h)); // the hook may have destroyed its object
+            if (!c) {
+                continue;
+            }
         }
         removeFromLists(*c);
-        m_handles.remove(c->m_handle);
+        m_handles.remove(h);
         auto& comps = c->m_object->m_components;
         comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }),
                     comps.end());
@@ -671,7 +736,11 @@ void Engine::runFrame(double unscaledDeltaSeconds) {
     s_current = this;
     double dt = std::clamp(unscaledDeltaSeconds, 0.0, kMaxFrameSeconds);
     m_time.m_unscaledDeltaTime = dt;
-    m_time.m_deltaTime = m_time.m_gameTimeHeld ? 0.0 : dt * m_time.m_timeScale;
+    // Game time is simulated time: what the capped physics steps cannot simulate this frame is not
+    // counted, so a countdown never runs faster than the bus can drive.
+    const double simulatable =
+        std::max(0.0, kMaxPhysicsSteps * Time::kFixedStepSeconds - m_time.m_accumulator);
+    m_time.m_deltaTime = m_time.m_gameTimeHeld ? 0.0 : std::min(dt * m_time.m_timeScale, simulatable);
     m_time.m_unscaledTime += dt;
     m_time.m_time += m_time.m_deltaTime;
     ++m_time.m_frameCount;
@@ -689,7 +758,32 @@ void Engine::runFrame(double unscaledDeltaSeconds) {
     resumeRoutines(true);
     phases.end();
     processDestroys();
+    runEndOfFrameTasks();
     walkSystems([this](EngineSystem& s) { s.endFrame(*this); });
+}
+
+void Engine::atEndOfFrame(const void* key, std::function<void()> task) {
+    for (const auto& t : m_endOfFrameTasks) {
+        if (t.first == key) {
+            return;
+        }
+    }
+    m_endOfFrameTasks.emplace_back(key, std::move(task));
+}
+
+void Engine::runEndOfFrameTasks() {
+    // Taken out first: a task may ask for work at the end of the next frame.
+    std::vector<std::pair<const void*, std::function<void()>>> tasks;
+    tasks.swap(m_endOfFrameTasks);
+    for (auto& t : tasks) {
+        try {
+            t.second();
+        } catch (const std::exception& e) {
+            logError("An end-of-frame task threw: {}", e.what());
+        } catch (...) {
+            logError("An end-of-frame task threw an unknown exception");
+        }
+    }
 }
 
 } // namespace eng

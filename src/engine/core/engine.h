@@ -8,9 +8,11 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +25,9 @@ class SceneManager;
 struct TypeInfo;
 
 /// The engine instance: objects, components, routines, clocks and the frame loop. One is current
-/// at a time (Engine::current()); handles and routines resolve through it.
+/// at a time (Engine::current(): the one that last ran a frame); routines resolve through it, while
+/// ObjectRef and Ref<T> resolve through the engine that owns their target. Engines are made, run and
+/// ended on one thread.
 class Engine {
 public:
     explicit Engine(Registry& registry, uint64_t seed = 1);
@@ -32,6 +36,28 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     static Engine* current() { return s_current; }
+    /// A process-unique id of this engine, never reused and never 0.
+    uint32_t id() const { return m_id; }
+    /// The live engine with this id, or null once it has ended.
+    static Engine* live(uint32_t id) {
+        if (s_current && s_current->m_id == id) {
+            return s_current;
+        }
+        return liveOther(id);
+    }
+    /// How many engines are alive now.
+    static size_t liveCount();
+
+    /// State kept once per engine (the one live instance of a kind, say): made on first use and
+    /// ended with the engine, after its objects. Use this instead of a static that would outlive it.
+    template <typename T>
+    T& local() {
+        auto& slot = m_locals[std::type_index(typeid(T))];
+        if (!slot) {
+            slot = std::make_shared<T>();
+        }
+        return *static_cast<T*>(slot.get());
+    }
 
     Registry& registry() const { return m_registry; }
     Time& time() { return m_time; }
@@ -130,6 +156,21 @@ public:
         }
     }
 
+    /// Runs one of a component's hooks (or other game code on its behalf). An exception from it is
+    /// caught here, at the frame's boundary with game code: it is logged with the component's type
+    /// and object, and the component is disabled and its routines ended, so the frame, the other
+    /// components and the program's orderly end (its final save) go on.
+    template <typename F>
+    void callHook(Component& component, const char* hook, F&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            hookFailed(component, hook, e.what());
+        } catch (...) {
+            hookFailed(component, hook, "an unknown exception");
+        }
+    }
+
     // --- routines ---
     RoutineId startRoutine(Component& owner, Routine routine);
     void stopRoutine(RoutineId id);
@@ -144,11 +185,16 @@ public:
     void notifyApplicationPause(bool paused);
     void notifyApplicationFocus(bool focused);
     void requestQuit(int exitCode = 0);
+    /// Runs `task` once at the end of this frame (of the next one when no frame runs now), after the
+    /// deferred destroys and before a scene change. Requests with the same `key` in one frame run
+    /// once: work that many hooks of a frame ask for (a save, say) is done once, outside them.
+    void atEndOfFrame(const void* key, std::function<void()> task);
     bool quitRequested() const { return m_quitRequested; }
     int exitCode() const { return m_exitCode; }
 
-    /// Destroys every object that is not persistent, at once (scene unload).
-    void unloadSceneObjects();
+    /// Destroys every object that is not persistent, at once (scene unload), but for the roots in
+    /// `keep` (the next scene, built and checked before the old one goes).
+    void unloadSceneObjects(const std::vector<GameObject*>& keep = {});
     /// Tells the systems that a new scene is live.
     void notifySceneLoaded();
 
@@ -201,10 +247,16 @@ private:
     void resumeRoutines(bool endOfFramePhase);
     void finishRoutine(size_t index);
     void processDestroys();
-    void destroyTree(GameObject& o);
+    void runEndOfFrameTasks();
+    void hookFailed(Component& component, const char* hook, const std::string& what);
+    void reportRoutineError(Handle owner, const std::string& error);
     void freeObject(GameObject* o);
 
+    static Engine* liveOther(uint32_t id);
+
     static Engine* s_current;
+    uint32_t m_id;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_locals;
     Registry& m_registry;
     Time m_time;
     Random m_random;
@@ -225,7 +277,8 @@ private:
     bool m_listDirty[kListCount] = {};
     std::vector<Handle> m_pendingStarts;
     std::vector<Handle> m_pendingObjectDestroys;
-    std::vector<Component*> m_pendingComponentDestroys;
+    std::vector<Handle> m_pendingComponentDestroys;
+    std::vector<std::pair<const void*, std::function<void()>>> m_endOfFrameTasks;
 
     std::vector<std::unique_ptr<RoutineRecord>> m_routines;
     RoutineId m_nextRoutineId = 1;
@@ -237,12 +290,20 @@ private:
 
 template <typename T>
 T* Ref<T>::get() const {
-    Engine* e = Engine::current();
+    Engine* e = Engine::live(m_engine);
     if (!e) {
         return nullptr;
     }
-    auto* c = static_cast<Component*>(e->handles().get(m_handle));
-    return static_cast<T*>(c);
+    auto* c = static_cast<Component*>(e->handles().get(m_handle, HandleKind::Component));
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) {
+            return nullptr;
+        }
+        // Most handles name their exact type: a cheap comparison first, the full check otherwise.
+        return typeid(*c) == typeid(T) ? static_cast<T*>(c) : dynamic_cast<T*>(c);
+    }
 }
 
 template <typename T>

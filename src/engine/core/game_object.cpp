@@ -8,7 +8,7 @@
 namespace eng {
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : m_engine(&engine), m_name(std::move(name)), m_transform(this) {}
+    : m_engine(&engine), m_engineId(engine.id()), m_name(std::move(name)), m_transform(this) {}
 
 GameObject::~GameObject() = default;
 
@@ -117,7 +117,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type
     raw->m_object = this;
     raw->m_type = type;
     raw->m_hooks = hooks;
-    raw->m_handle = m_engine->handles().add(raw);
+    raw->m_handle = m_engine->handles().add(raw, HandleKind::Component);
     m_components.push_back(std::move(c));
     m_engine->componentStateChanged(*raw);
     return raw;
@@ -164,9 +164,12 @@ void GameObject::sendMessage(std::string_view name) {
     }
 }
 
+ObjectRef::ObjectRef(const GameObject* object)
+    : m_handle(object ? object->handle() : Handle{}), m_engine(object ? object->engineId() : 0) {}
+
 GameObject* ObjectRef::get() const {
-    Engine* e = Engine::current();
-    return e ? static_cast<GameObject*>(e->handles().get(m_handle)) : nullptr;
+    Engine* e = Engine::live(m_engine);
+    return e ? static_cast<GameObject*>(e->handles().get(m_handle, HandleKind::Object)) : nullptr;
 }
 
 } // namespace eng

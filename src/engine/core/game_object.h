@@ -23,6 +23,8 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     Engine& engine() const { return *m_engine; }
+    /// The process-unique id of the engine that owns this object (see Engine::id).
+    uint32_t engineId() const { return m_engineId; }
     Handle handle() const { return m_handle; }
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
@@ -113,6 +115,7 @@ private:
     void refreshActiveInHierarchy();
 
     Engine* m_engine;
+    uint32_t m_engineId;
     Handle m_handle;
     std::string m_name;
     std::string m_tag = "Untagged";
@@ -126,20 +129,22 @@ private:
     size_t m_ownerIndex = 0;
 };
 
-/// Checked reference to a GameObject.
+/// Checked reference to a GameObject. It remembers the engine that owns the object and resolves
+/// only there: once that engine is gone it reads as empty, whatever engine runs now.
 class ObjectRef {
 public:
     ObjectRef() = default;
-    ObjectRef(const GameObject* object) : m_handle(object ? object->handle() : Handle{}) {}
+    ObjectRef(const GameObject* object);
     GameObject* get() const;
     GameObject* operator->() const { return get(); }
     GameObject& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    bool operator==(const ObjectRef& o) const { return m_handle == o.m_handle; }
+    bool operator==(const ObjectRef& o) const = default;
     Handle handle() const { return m_handle; }
 
 private:
     Handle m_handle;
+    uint32_t m_engine = 0;
 };
 
 } // namespace eng

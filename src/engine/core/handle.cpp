@@ -2,7 +2,7 @@
 
 namespace eng {
 
-Handle HandleTable::add(void* pointer) {
+Handle HandleTable::add(void* pointer, HandleKind kind) {
     uint32_t index;
     if (!m_free.empty()) {
         index = m_free.back();
@@ -13,6 +13,7 @@ Handle HandleTable::add(void* pointer) {
     }
     Slot& s = m_slots[index];
     s.pointer = pointer;
+    s.kind = kind;
     s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
     return {index, s.generation};
 }

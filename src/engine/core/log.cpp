@@ -128,6 +128,24 @@ void Log::setConsoleEnabled(bool enabled) {
     s.consoleEnabled = enabled;
 }
 
+bool Log::consoleEnabled() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.consoleEnabled;
+}
+
+LogLevel Log::minimumLevel() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.minimum;
+}
+
+size_t Log::listenerCount() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.listeners.size();
+}
+
 void Log::setMinimumLevel(LogLevel level) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);

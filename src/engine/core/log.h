@@ -25,7 +25,23 @@ public:
     static void removeListener(int id);
     /// Stops printing to stderr (tests keep their output short).
     static void setConsoleEnabled(bool enabled);
+    static bool consoleEnabled();
     static void setMinimumLevel(LogLevel level);
+    static LogLevel minimumLevel();
+    static size_t listenerCount();
+};
+
+/// Keeps the console quiet while it lives and then puts back what was there (a test that silences
+/// the console must not silence the tests after it).
+class QuietConsole {
+public:
+    QuietConsole() : m_wasEnabled(Log::consoleEnabled()) { Log::setConsoleEnabled(false); }
+    ~QuietConsole() { Log::setConsoleEnabled(m_wasEnabled); }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    bool m_wasEnabled;
 };
 
 template <typename... Args>

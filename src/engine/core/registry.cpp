@@ -149,9 +149,4 @@ bool Registry::call(Component& c, std::string_view op, std::span<const ArgValue>
     }
 }
 
-Registry& Registry::global() {
-    static Registry r;
-    return r;
-}
-
 } // namespace eng

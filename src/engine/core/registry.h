@@ -24,6 +24,12 @@ struct FieldError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// A mistake in the registration of the types (a name given twice, a base registered after a type
+/// that names it): found when the program registers its types at start.
+struct RegistryError : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
 /// What a field needs while its value is read from a scene file.
 class LoadContext {
 public:
@@ -366,16 +372,24 @@ class TypeBuilder;
 /// The table of every component type and static operation the engine and the game expose.
 class Registry {
 public:
+    /// Registers T as it describes itself. A name or a type given twice, or a base type that is not
+    /// registered yet, throws RegistryError (and registers nothing).
     template <typename T>
     TypeInfo& add() {
         auto info = std::make_unique<TypeInfo>();
         info->factory = [] { return std::make_unique<T>(); };
         info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         info->hooks = hookMaskOf<T>();
+        TypeBuilder<T> builder(*this, *info);
+        T::describe(builder);
+        if (m_byType.count(std::type_index(typeid(T)))) {
+            throw RegistryError("component type '" + info->name + "' is registered twice");
+        }
+        if (m_byName.count(info->name)) {
+            throw RegistryError("two component types are named '" + info->name + "'");
+        }
         TypeInfo& ref = *info;
         m_types.push_back(std::move(info));
-        TypeBuilder<T> builder(*this, ref);
-        T::describe(builder);
         m_byName[ref.name] = &ref;
         m_byType[std::type_index(typeid(T))] = &ref;
         return ref;
@@ -400,9 +414,6 @@ public:
     /// arguments do not fit.
     bool call(Component& c, std::string_view op, std::span<const ArgValue> args, Json* result = nullptr,
               std::string* error = nullptr) const;
-
-    /// The process-wide registry used by the program (tests may make their own).
-    static Registry& global();
 
 private:
     std::vector<std::unique_ptr<TypeInfo>> m_types;
@@ -446,10 +457,15 @@ public:
         m_info.name = std::move(n);
         return *this;
     }
-    /// Inherits the fields and operations of an already registered base type.
+    /// Inherits the fields and operations of an already registered base type (RegistryError when the
+    /// base is not registered yet: register it first).
     template <typename B>
     TypeBuilder& base() {
         m_info.base = m_registry.template of<B>();
+        if (!m_info.base) {
+            throw RegistryError("component type '" + m_info.name +
+                                "' names a base type that is registered after it, or not at all");
+        }
         return *this;
     }
     /// A field stored in a member of T (or of a base class of T).

@@ -18,12 +18,18 @@ std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept 
 }
 
 void Routine::promise_type::unhandled_exception() {
+    std::string what;
     try {
         throw;
     } catch (const std::exception& e) {
-        logError("A routine failed: {}", e.what());
+        what = e.what();
     } catch (...) {
-        logError("A routine failed with an unknown error");
+        what = "an unknown exception";
+    }
+    if (state) {
+        state->error = std::move(what); // the engine reports it with the routine's owner
+    } else {
+        logError("A routine failed: {}", what);
     }
 }
 

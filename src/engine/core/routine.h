@@ -2,6 +2,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace eng {
@@ -19,6 +20,7 @@ struct RoutineState {
     std::function<bool()> predicate;
     std::coroutine_handle<> leaf; // the innermost coroutine to resume
     bool finished = false;
+    std::string error; // what a failed routine threw, for the engine to report with its owner
 };
 
 using RoutineId = uint64_t;

@@ -3,8 +3,10 @@
 
 namespace eng {
 
-/// The engine's clocks. Game time advances by the frame time times the time scale; unscaled time by
-/// the frame time alone. Inside a physics step, deltaTime() is the fixed step.
+/// The engine's clocks. Game time advances by the frame time times the time scale, but never by more
+/// than the frame's physics steps simulate (at most five 0.02 s steps), so it is the world's time
+/// whatever the frame rate; unscaled time advances by the frame time alone. Inside a physics step,
+/// deltaTime() is the fixed step.
 class Time {
 public:
     static constexpr double kFixedStepSeconds = 0.02;
@@ -23,6 +25,12 @@ public:
     int64_t physicsTicks() const { return m_physicsTicks; }
     double fixedDeltaTime() const { return kFixedStepSeconds; }
     bool inPhysicsStep() const { return m_inPhysicsStep; }
+    /// True when frame times are the wall clock's (a window); false for a fixed frame step (headless
+    /// runs, tests), where the clocks are simulated. Work on other threads that is due by the clocks
+    /// (a background scene parse, an ad answer) never holds up a real-time frame and turns up at a
+    /// later frame when late; a fixed-step frame waits for it instead, so such a run repeats exactly.
+    bool realTime() const { return m_realTime; }
+    void setRealTime(bool realTime) { m_realTime = realTime; }
     /// Interpolation factor between the last two physics steps, for rendering.
     double physicsAlpha() const { return m_accumulator / kFixedStepSeconds; }
 
@@ -38,6 +46,7 @@ private:
     int64_t m_physicsTicks = 0;
     bool m_inPhysicsStep = false;
     bool m_gameTimeHeld = false;
+    bool m_realTime = false;
 };
 
 } // namespace eng

@@ -71,15 +71,16 @@ void tell(GameObject& object, TriggerPhase phase, Collider& other) {
         if (!c || !c->isActiveAndEnabled()) {
             continue;
         }
+        Engine& engine = object.engine();
         switch (phase) {
         case TriggerPhase::Enter:
-            c->onTriggerEnter(other);
+            engine.callHook(*c, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
             break;
         case TriggerPhase::Stay:
-            c->onTriggerStay(other);
+            engine.callHook(*c, "onTriggerStay", [&] { c->onTriggerStay(other); });
             break;
         case TriggerPhase::Exit:
-            c->onTriggerExit(other);
+            engine.callHook(*c, "onTriggerExit", [&] { c->onTriggerExit(other); });
             break;
         }
     }

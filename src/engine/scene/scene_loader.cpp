@@ -407,11 +407,16 @@ void SceneLoader::applyOverrides(const Json& overrides, GameObject& root, BuildC
 
 std::optional<std::vector<GameObject*>> SceneLoader::loadScene(const Json& doc, const std::string& file,
                                                                LoadError* error) {
-    return buildScene(doc, file, error, true);
+    return buildScene(doc, file, error, BuildMode::Live);
+}
+
+std::optional<std::vector<GameObject*>>
+SceneLoader::buildDormantScene(const Json& doc, const std::string& file, LoadError* error) {
+    return buildScene(doc, file, error, BuildMode::Dormant);
 }
 
 std::optional<std::vector<GameObject*>> SceneLoader::buildScene(const Json& doc, const std::string& file,
-                                                                LoadError* error, bool live) {
+                                                                LoadError* error, BuildMode mode) {
     BuildContext ctx(*this, file);
     auto cleanup = [&] {
         std::vector<GameObject*> roots = ctx.roots;
@@ -453,9 +458,12 @@ std::optional<std::vector<GameObject*>> SceneLoader::buildScene(const Json& doc,
         }
         return std::nullopt;
     }
-    if (!live) {
+    if (mode == BuildMode::Check) {
         cleanup();
         return std::vector<GameObject*>{};
+    }
+    if (mode == BuildMode::Dormant) {
+        return ctx.roots;
     }
     for (GameObject* r : ctx.roots) {
         m_engine.makeLive(r);
@@ -464,7 +472,7 @@ std::optional<std::vector<GameObject*>> SceneLoader::buildScene(const Json& doc,
 }
 
 bool SceneLoader::validateScene(const Json& doc, const std::string& file, LoadError* error) {
-    return buildScene(doc, file, error, false).has_value();
+    return buildScene(doc, file, error, BuildMode::Check).has_value();
 }
 
 GameObject* SceneLoader::instantiate(const std::string& templateName, const glm::vec3& position,

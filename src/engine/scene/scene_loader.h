@@ -40,6 +40,10 @@ public:
     /// the first error (then nothing was created).
     std::optional<std::vector<GameObject*>> loadScene(const Json& doc, const std::string& file,
                                                       LoadError* error);
+    /// Builds and checks the objects of a scene document as dormant roots: no hook has run yet, and
+    /// Engine::makeLive starts them. Returns the roots, or the first error (then nothing was created).
+    std::optional<std::vector<GameObject*>> buildDormantScene(const Json& doc, const std::string& file,
+                                                              LoadError* error);
     /// Checks a scene document without keeping anything.
     bool validateScene(const Json& doc, const std::string& file, LoadError* error);
     /// Creates a live copy of a template at a position and rotation, under parent (or as a root).
@@ -56,8 +60,9 @@ public:
     struct BuildContext;
 
 private:
+    enum class BuildMode { Check, Dormant, Live };
     std::optional<std::vector<GameObject*>> buildScene(const Json& doc, const std::string& file,
-                                                       LoadError* error, bool live);
+                                                       LoadError* error, BuildMode mode);
     void applyPending(BuildContext& ctx);
     GameObject* buildObject(const Json& spec, GameObject* parent, BuildContext& ctx, const std::string& path);
     GameObject* buildTemplateInstance(const std::string& templateName, GameObject* parent,

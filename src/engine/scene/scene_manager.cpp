@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -123,6 +124,9 @@ bool SceneManager::loadScene(const std::string& name) {
 }
 
 std::shared_ptr<Json> SceneManager::parseFile(const SceneEntry& entry, LoadError* error) const {
+    if (m_reader) {
+        return m_reader(entry, error);
+    }
     return readJsonAsset("scenes/" + entry.file, "missing scene file", error);
 }
 
@@ -136,27 +140,30 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {
     op->entry = *e;
     op->readyAtUnscaled = m_engine.time().unscaledTime() + kMinBackgroundLoadSeconds;
     SceneEntry entry = *e;
-    op->parsed = std::async(std::launch::async, [this, entry] { return parseFile(entry, nullptr); });
+    op->parsed = std::async(std::launch::async, [this, entry, op = op.get()] {
+        auto doc = parseFile(entry, &op->error);
+        return doc;
+    });
     m_async.push_back(op);
     return op;
 }
 
 void SceneManager::reportError(const LoadError& e) {
     logError("Broken scene data: {}", e.text());
-    if (onLoadError) {
-        onLoadError(e);
-    } else {
-        m_engine.requestQuit(2);
-    }
 }
 
 bool SceneManager::activate(const SceneEntry& entry, const Json& doc) {
-    m_engine.unloadSceneObjects();
+    // Everything of the new scene is built and checked before the old one goes, so a broken file
+    // leaves the player where they were.
     LoadError err;
-    auto roots = m_loader.loadScene(doc, "scenes/" + entry.file, &err);
+    auto roots = m_loader.buildDormantScene(doc, "scenes/" + entry.file, &err);
     if (!roots) {
         reportError(err);
         return false;
+    }
+    m_engine.unloadSceneObjects(*roots);
+    for (GameObject* r : *roots) {
+        m_engine.makeLive(r);
     }
     m_current = entry;
     m_engine.notifySceneLoaded();
@@ -229,11 +236,16 @@ bool SceneManager::validateAll(LoadError* error) {
 
 void SceneManager::endFrame(Engine& engine) {
     (void)engine;
-    // Background loads become done once parsed and their minimum time has passed.
+    // Background loads become done once their minimum time has passed and their parse has finished.
+    // A real-time frame only asks whether it has; a fixed-step run waits for it then (see Time).
     for (auto& a : m_async) {
-        if (!a->m_done && a->parsed.valid() && m_engine.time().unscaledTime() + 1e-9 >= a->readyAtUnscaled) {
-            a->m_done = true;
+        if (a->m_done || !a->parsed.valid() || m_engine.time().unscaledTime() + 1e-9 < a->readyAtUnscaled) {
+            continue;
         }
+        if (!m_engine.time().realTime()) {
+            a->parsed.wait();
+        }
+        a->m_done = a->parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
     if (m_pending) {
         SceneEntry e = *m_pending;
@@ -245,15 +257,14 @@ void SceneManager::endFrame(Engine& engine) {
         auto a = m_async[i];
         if (a->m_done && a->allowSceneActivation && !a->activated) {
             a->activated = true;
-            std::shared_ptr<Json> doc = a->parsed.get();
+            std::shared_ptr<Json> doc = a->parsed.get(); // finished: isDone() said so
             m_async.erase(m_async.begin() + static_cast<long>(i));
             if (!doc) {
-                LoadError err;
-                parseFile(a->entry, &err);
-                reportError(err);
+                a->m_failed = true;
+                reportError(a->error);
                 return;
             }
-            activate(a->entry, *doc);
+            a->m_failed = !activate(a->entry, *doc);
             return;
         }
     }

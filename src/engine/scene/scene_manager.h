@@ -20,18 +20,25 @@ struct SceneEntry {
 };
 
 /// A scene load running in the background: the file is read and parsed on a worker; isDone()
-/// turns true once it is ready, and the scene then replaces the current one after that frame.
+/// turns true once the minimum time has passed and the parse has finished, and the scene then
+/// replaces the current one after that frame. A real-time frame never waits for the worker (see
+/// Time::realTime).
 class AsyncSceneLoad {
 public:
     bool isDone() const { return m_done; }
+    /// True once the load turned out to be unusable (a broken or missing file): the current scene
+    /// stays, and the error was logged.
+    bool failed() const { return m_failed; }
     bool allowSceneActivation = true;
 
 private:
     friend class SceneManager;
     SceneEntry entry;
     std::future<std::shared_ptr<Json>> parsed;
+    LoadError error; // written by the worker before `parsed` is ready
     double readyAtUnscaled = 0;
     bool m_done = false;
+    bool m_failed = false;
     bool activated = false;
 };
 
@@ -39,6 +46,9 @@ private:
 class SceneManager : public EngineSystem {
 public:
     using LoadedListener = std::function<void(const SceneEntry&)>;
+    /// Reads and parses a scene file: null, with the error, when it cannot be used. Runs on a worker
+    /// for background loads.
+    using SceneReader = std::function<std::shared_ptr<Json>(const SceneEntry&, LoadError*)>;
 
     /// Minimum time a background load takes, so a loading screen is seen (unscaled seconds).
     static constexpr double kMinBackgroundLoadSeconds = 0.5;
@@ -54,7 +64,9 @@ public:
     const SceneEntry* byName(const std::string& name) const;
     bool hasScene(const std::string& name) const { return byName(name) != nullptr; }
 
-    /// Requests a scene change at the end of the frame. Unknown scenes log an error and change nothing.
+    /// Requests a scene change at the end of the frame. Unknown scenes log an error and change nothing,
+    /// and so does a scene file that turns out to be broken: the new scene is built and checked in
+    /// full before the current one is unloaded.
     bool loadScene(int buildIndex);
     bool loadScene(const std::string& name);
     std::shared_ptr<AsyncSceneLoad> loadSceneAsync(int buildIndex);
@@ -73,9 +85,9 @@ public:
     const SceneEntry& current() const { return m_current; }
     void addLoadedListener(LoadedListener l) { m_listeners.push_back(std::move(l)); }
     SceneLoader& loader() { return m_loader; }
-
-    /// What to do when a scene file turns out to be broken at run time (the program exits).
-    std::function<void(const LoadError&)> onLoadError;
+    /// Replaces how scene files are read (tests slow a background read down with it); null restores
+    /// reading them from the assets.
+    void setSceneReader(SceneReader reader) { m_reader = std::move(reader); }
 
     void endFrame(Engine& engine) override;
 
@@ -91,6 +103,7 @@ private:
     std::optional<SceneEntry> m_pending;
     std::vector<std::shared_ptr<AsyncSceneLoad>> m_async;
     std::vector<LoadedListener> m_listeners;
+    SceneReader m_reader;
 };
 
 } // namespace eng

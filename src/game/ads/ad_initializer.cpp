@@ -44,7 +44,7 @@ void chainV() {
     AdInitializer::ShowVideoAds();
 }
 void chainN() {
-    if (InterstitialAdScene* an = AdInitializer::FB_InterstitialAdScene_Script.get()) {
+    if (InterstitialAdScene* an = AdInitializer::state().FB_InterstitialAdScene_Script.get()) {
         an->ShowFBInterstitial();
     }
 }
@@ -81,35 +81,30 @@ std::string AdInitializer::MORE_APPS_URL_ZORV2 = kSecondDeveloperPage;
 std::string AdInitializer::MORE_APPS_URL_ZORV3 = kSecondDeveloperPage;
 std::string AdInitializer::MORE_APPS_URL_ZORV4 = kSecondDeveloperPage;
 std::string AdInitializer::MORE_APPS_URL_ZORV5 = kSecondDeveloperPage;
-std::shared_ptr<eng::AdMobInterstitial> AdInitializer::interstitial;
-std::shared_ptr<eng::AdMobBannerView> AdInitializer::MediumRectAngleAd_BottomLeft;
-std::shared_ptr<eng::AdMobBannerView> AdInitializer::bannerView_TopLeft;
-bool AdInitializer::initialized = false;
-eng::Ref<AdInitializer> AdInitializer::intance;
-eng::Ref<InterstitialAdScene> AdInitializer::FB_InterstitialAdScene_Script;
-eng::Ref<RectAngleAds> AdInitializer::FB_RectAngleAds_Script;
-eng::Ref<AdViewScene> AdInitializer::FB_BannerAdViewScene_Script;
+
+AdInitializer::EngineState& AdInitializer::state() {
+    if (eng::Engine* e = eng::Engine::current()) {
+        return e->local<EngineState>();
+    }
+    static EngineState detached;
+    detached = {};
+    return detached;
+}
 
 void AdInitializer::resetProcessState() {
     ApplicationUploadBrand = Brand::Zorv;
     MORE_APPS_URL_ZORV = kFirstDeveloperPage;
     MORE_APPS_URL_ZORV1 = MORE_APPS_URL_ZORV2 = MORE_APPS_URL_ZORV3 = MORE_APPS_URL_ZORV4 =
         MORE_APPS_URL_ZORV5 = kSecondDeveloperPage;
-    interstitial.reset();
-    MediumRectAngleAd_BottomLeft.reset();
-    bannerView_TopLeft.reset();
-    initialized = false;
-    intance = {};
-    FB_InterstitialAdScene_Script = {};
-    FB_RectAngleAds_Script = {};
-    FB_BannerAdViewScene_Script = {};
+    state() = {};
 }
 
 void AdInitializer::onStart() {
-    FB_InterstitialAdScene_Script = eng::Ref<InterstitialAdScene>(getComponent<InterstitialAdScene>());
-    FB_RectAngleAds_Script = eng::Ref<RectAngleAds>(getComponent<RectAngleAds>());
-    FB_BannerAdViewScene_Script = eng::Ref<AdViewScene>(getComponent<AdViewScene>());
-    intance = eng::Ref<AdInitializer>(this);
+    EngineState& st = engine().local<EngineState>();
+    st.FB_InterstitialAdScene_Script = eng::Ref<InterstitialAdScene>(getComponent<InterstitialAdScene>());
+    st.FB_RectAngleAds_Script = eng::Ref<RectAngleAds>(getComponent<RectAngleAds>());
+    st.FB_BannerAdViewScene_Script = eng::Ref<AdViewScene>(getComponent<AdViewScene>());
+    st.intance = eng::Ref<AdInitializer>(this);
 
     FLURRY_API_ANDROID = ZorvSettings::getFLURRY_API_ANDROID();
     FLURRY_API_IOS = ZorvSettings::getFLURRY_API_IOS();
@@ -124,27 +119,27 @@ void AdInitializer::onStart() {
     MORE_APPS_URL_ZORV1 = MORE_APPS_URL_ZORV2 = MORE_APPS_URL_ZORV3 = MORE_APPS_URL_ZORV4 =
         MORE_APPS_URL_ZORV5 = second;
 
-    if (initialized) {
+    if (st.initialized) {
         return;
     }
     adGuarded("Error Initializing Ads", [&] {
         eng::AdSandbox& ads = eng::AdSandbox::of(engine());
         ads.admob().initialize(Admob_PROJECT_ID);
-        initialized = true;
+        st.initialized = true;
         engine().app().setKeepScreenAwake(true);
         eng::logInfo("Initializing Ads");
         ads.videoAds().initialize(VIDEO_ADS, false);
         eng::logInfo("Analytics project {}", VIDEO_PROJECT_ID);
-        MediumRectAngleAd_BottomLeft = ads.admob().createBannerView(adUnitId, eng::AdMobSize::MediumRectangle,
-                                                                    eng::AdMobPosition::BottomLeft);
-        MediumRectAngleAd_BottomLeft->loadAd();
-        MediumRectAngleAd_BottomLeft->show();
-        MediumRectAngleAd_BottomLeft->hide();
-        bannerView_TopLeft =
+        st.MediumRectAngleAd_BottomLeft = ads.admob().createBannerView(
+            adUnitId, eng::AdMobSize::MediumRectangle, eng::AdMobPosition::BottomLeft);
+        st.MediumRectAngleAd_BottomLeft->loadAd();
+        st.MediumRectAngleAd_BottomLeft->show();
+        st.MediumRectAngleAd_BottomLeft->hide();
+        st.bannerView_TopLeft =
             ads.admob().createBannerView(adUnitId, eng::AdMobSize::SmartBanner, eng::AdMobPosition::TopLeft);
-        bannerView_TopLeft->loadAd();
-        bannerView_TopLeft->show();
-        bannerView_TopLeft->hide();
+        st.bannerView_TopLeft->loadAd();
+        st.bannerView_TopLeft->show();
+        st.bannerView_TopLeft->hide();
     });
 }
 
@@ -176,7 +171,7 @@ void AdInitializer::ShowBackToMainMenuScreenAdd() {
 }
 
 void AdInitializer::ShowAdmobIntestetial() {
-    if (AdInitializer* mediator = intance.get()) {
+    if (AdInitializer* mediator = state().intance.get()) {
         mediator->CreateAndLoadInterstitial();
     }
 }
@@ -184,9 +179,9 @@ void AdInitializer::ShowAdmobIntestetial() {
 void AdInitializer::CreateAndLoadInterstitial() {
     adGuarded("Loging Flurry", [&] {
         auto ad = eng::AdSandbox::of(engine()).admob().createInterstitial(adUnitIdIntestetial);
-        interstitial = ad;
+        engine().local<EngineState>().interstitial = ad;
         // Each handler acts on the interstitial that raised the event, not on whichever one the
-        // static holds by then: a newer request must not be shown or destroyed by an older one's events.
+        // state holds by then: a newer request must not be shown or destroyed by an older one's events.
         std::weak_ptr<eng::AdMobInterstitial> raiser = ad;
         ad->onAdClosed.add([raiser] {
             if (auto a = raiser.lock()) {
@@ -243,12 +238,12 @@ void AdInitializer::ShowBannerView() {
         int value = prefs.getInt(PrefKeys::kSmartBannerView, 0);
         if (value == 0) {
             prefs.setInt(PrefKeys::kSmartBannerView, 1);
-            if (AdViewScene* banner = FB_BannerAdViewScene_Script.get()) {
+            if (AdViewScene* banner = state().FB_BannerAdViewScene_Script.get()) {
                 banner->LoadBanner();
             }
         } else if (value == 1) {
             prefs.setInt(PrefKeys::kSmartBannerView, 0);
-            existing(bannerView_TopLeft).show();
+            existing(state().bannerView_TopLeft).show();
         }
     });
 }
@@ -261,9 +256,9 @@ void AdInitializer::HideBannerView() {
         }
         int value = e->prefs().getInt(PrefKeys::kSmartBannerView, 0);
         if (value == 0) {
-            existing(bannerView_TopLeft).hide();
+            existing(state().bannerView_TopLeft).hide();
         } else if (value == 1) {
-            if (AdViewScene* banner = FB_BannerAdViewScene_Script.get()) {
+            if (AdViewScene* banner = state().FB_BannerAdViewScene_Script.get()) {
                 banner->HideFBBannerView();
             }
         }
@@ -274,7 +269,7 @@ void AdInitializer::ShowBannerViewTopRightCorner() {
     if (!onAndroid()) {
         return;
     }
-    adGuarded("Exception Hiding Banner", [] { existing(bannerView_TopLeft).show(); });
+    adGuarded("Exception Hiding Banner", [] { existing(state().bannerView_TopLeft).show(); });
 }
 
 void AdInitializer::ShowRectAngleAdd() {
@@ -285,7 +280,7 @@ void AdInitializer::ShowRectAngleAdd() {
     int value = e->prefs().getInt(PrefKeys::kRectAngleAds, 0);
     if (value == 0) {
         e->prefs().setInt(PrefKeys::kRectAngleAds, 1);
-        if (RectAngleAds* rect = FB_RectAngleAds_Script.get()) {
+        if (RectAngleAds* rect = state().FB_RectAngleAds_Script.get()) {
             rect->LoadFB_RectAngleAd();
         }
     } else if (value == 1) {
@@ -303,7 +298,7 @@ void AdInitializer::HideRectAngleAdd() {
     if (value == 0) {
         HideAdmobRectAngleView();
     } else if (value == 1) {
-        if (RectAngleAds* rect = FB_RectAngleAds_Script.get()) {
+        if (RectAngleAds* rect = state().FB_RectAngleAds_Script.get()) {
             rect->HideFB_RectAngleAd();
         }
     }
@@ -313,11 +308,11 @@ void AdInitializer::ShowAdmobRectAngleAdView() {
     if (!onAndroid()) {
         return;
     }
-    adGuarded("Exception Hiding Banner", [] { existing(MediumRectAngleAd_BottomLeft).show(); });
+    adGuarded("Exception Hiding Banner", [] { existing(state().MediumRectAngleAd_BottomLeft).show(); });
 }
 
 void AdInitializer::HideAdmobRectAngleView() {
-    adGuarded("Exception Hiding Banner", [] { existing(MediumRectAngleAd_BottomLeft).hide(); });
+    adGuarded("Exception Hiding Banner", [] { existing(state().MediumRectAngleAd_BottomLeft).hide(); });
 }
 
 void AdInitializer::StartGamePlay() {

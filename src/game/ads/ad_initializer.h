@@ -29,7 +29,7 @@ public:
     std::string adUnitId;
     std::string adUnitIdIntestetial;
 
-    // Process-wide state.
+    // Process-wide settings.
     static Brand ApplicationUploadBrand;
     static std::string MORE_APPS_URL_ZORV;
     static std::string MORE_APPS_URL_ZORV1;
@@ -37,14 +37,22 @@ public:
     static std::string MORE_APPS_URL_ZORV3;
     static std::string MORE_APPS_URL_ZORV4;
     static std::string MORE_APPS_URL_ZORV5;
-    static std::shared_ptr<eng::AdMobInterstitial> interstitial;
-    static std::shared_ptr<eng::AdMobBannerView> MediumRectAngleAd_BottomLeft;
-    static std::shared_ptr<eng::AdMobBannerView> bannerView_TopLeft;
-    static bool initialized;
-    static eng::Ref<AdInitializer> intance;
-    static eng::Ref<InterstitialAdScene> FB_InterstitialAdScene_Script;
-    static eng::Ref<RectAngleAds> FB_RectAngleAds_Script;
-    static eng::Ref<AdViewScene> FB_BannerAdViewScene_Script;
+
+    /// What the mediator keeps for the life of the running engine: the networks' ad objects belong
+    /// to that engine's sandbox and the handles to its components, so none of it may reach the next
+    /// engine (the program runs one engine; tests run many in one process).
+    struct EngineState {
+        std::shared_ptr<eng::AdMobInterstitial> interstitial;
+        std::shared_ptr<eng::AdMobBannerView> MediumRectAngleAd_BottomLeft;
+        std::shared_ptr<eng::AdMobBannerView> bannerView_TopLeft;
+        bool initialized = false;
+        eng::Ref<AdInitializer> intance;
+        eng::Ref<InterstitialAdScene> FB_InterstitialAdScene_Script;
+        eng::Ref<RectAngleAds> FB_RectAngleAds_Script;
+        eng::Ref<AdViewScene> FB_BannerAdViewScene_Script;
+    };
+    /// The running engine's state (an empty one that keeps nothing when no engine runs).
+    static EngineState& state();
 
     /// Puts the process-wide state back as at program start (tests run many engines in one process).
     static void resetProcessState();

@@ -8,6 +8,7 @@
 #include "game/level/level_hud.h"
 #include "game/state/game_contants.h"
 #include "game/state/pref_keys.h"
+#include "game/state/progress_save.h"
 
 namespace game {
 
@@ -27,9 +28,8 @@ void CoinsCollector::onTriggerEnter(eng::Collider& other) {
     m_collected = true;
     playLevelSound(kSoundCoin);
     GameContants::coinsInHand = eng::saturatingAdd(GameContants::coinsInHand, kCoinValue);
-    eng::Preferences& prefs = engine().prefs();
-    prefs.setInt(PrefKeys::kCoinsInHand, GameContants::coinsInHand);
-    prefs.save();
+    engine().prefs().setInt(PrefKeys::kCoinsInHand, GameContants::coinsInHand);
+    saveProgressAtEndOfFrame(engine());
     engine().destroy(&gameObject());
     if (HUD* hud = levelHud(mHUD, engine())) {
         hud->TotalCoinsInHande();

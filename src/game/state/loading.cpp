@@ -35,6 +35,14 @@ eng::Routine Loading::LoadScene() {
         co_await eng::wait(kStepSeconds);
         co_await eng::nextFrame();
     }
+    // A done load replaces this scene at the end of the frame, which ends this routine; one that
+    // turned out to be broken leaves it here, and the player goes back to the main menu.
+    co_await eng::nextFrame();
+    if (load->failed()) {
+        eng::logError("The loading screen could not open scene {}: opening {}", GameContants::currentScene,
+                      SceneNames::kMainMenu);
+        scenes.loadScene(SceneNames::kMainMenu);
+    }
 }
 
 void Loading::onStart() {

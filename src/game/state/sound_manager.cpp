@@ -5,9 +5,12 @@
 
 namespace game {
 
-eng::Ref<SoundManager> SoundManager::s_instance;
-
 namespace {
+// The surviving instance, kept per engine so that no handle outlives the engine it belongs to.
+struct LiveSoundManager {
+    eng::Ref<SoundManager> instance;
+};
+
 eng::Routine playLater(SoundManager* self, eng::AudioClipPtr clip, float delay, float pitch, float vol) {
     co_await eng::wait(delay);
     if (eng::AudioSource* source = self->soundAudioSource.get()) {
@@ -21,13 +24,15 @@ eng::Routine playLater(SoundManager* self, eng::AudioClipPtr clip, float delay, 
 } // namespace
 
 SoundManager* SoundManager::Instance() {
-    return s_instance.get();
+    eng::Engine* e = eng::Engine::current();
+    return e ? e->local<LiveSoundManager>().instance.get() : nullptr;
 }
 
 void SoundManager::onCreated() {
-    SoundManager* current = s_instance.get();
+    eng::Ref<SoundManager>& live = engine().local<LiveSoundManager>().instance;
+    SoundManager* current = live.get();
     if (!current) {
-        s_instance = eng::Ref<SoundManager>(this);
+        live = eng::Ref<SoundManager>(this);
         engine().markPersistent(&gameObject());
         // The bus's own sounds (engine, brakes, reverse beep, ...) follow the sound switch.
         eng::VehicleSettings::soundEnabled = [] {
@@ -48,8 +53,9 @@ void SoundManager::onStart() {
 }
 
 void SoundManager::onDestroyed() {
-    if (s_instance.get() == this) {
-        s_instance = eng::Ref<SoundManager>();
+    eng::Ref<SoundManager>& live = engine().local<LiveSoundManager>().instance;
+    if (live.get() == this) {
+        live = eng::Ref<SoundManager>();
     }
 }
 

@@ -24,7 +24,7 @@ public:
     bool isMusicON = true;
     bool isSoundON = true;
 
-    /// The live instance, or null.
+    /// The live instance of the running engine, or null.
     static SoundManager* Instance();
 
     void onCreated() override;
@@ -40,9 +40,6 @@ public:
     bool isMusicOnOff() const { return isMusicON; }
 
     static void describe(eng::TypeBuilder<SoundManager>& t);
-
-private:
-    static eng::Ref<SoundManager> s_instance;
 };
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "game/state/zorv_application.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "game/state/pref_keys.h"
@@ -18,7 +19,14 @@ void ZorvApplication::LoadLevel(std::string name) {
 }
 
 void ZorvInGameLoading::onStart() {
-    openCheckedScene(engine(), engine().prefs().getString(PrefKeys::kSceneToLoadName));
+    std::string target = engine().prefs().getString(PrefKeys::kSceneToLoadName);
+    if (target == SceneNames::kInGameLoading) {
+        // The relay opening itself would reload forever, one scene a frame.
+        eng::logError("The loading relay cannot open itself: opening {} instead", SceneNames::kMainMenu);
+        engine().scenes().loadScene(SceneNames::kMainMenu);
+        return;
+    }
+    openCheckedScene(engine(), target);
 }
 
 } // namespace game

@@ -48,8 +48,8 @@ eng::AdSandboxSettings framesSettings() {
 
 class AdSandboxTest : public ::testing::Test {
 protected:
+    eng::QuietConsole quietConsole;
     void SetUp() override {
-        eng::Log::setConsoleEnabled(false);
         engine = std::make_unique<eng::Engine>(registry(), 3);
         ui = std::make_unique<eng::UiSystem>(*engine);
         engine->addSystem(ui.get());
@@ -106,7 +106,7 @@ TEST(AdNetworkSettings, RefusesPlaceholderUnknownAndListedIdentifiers) {
 }
 
 TEST(AdNetworkSettings, ReadsTheEditionSectionAndKeepsDefaultsForBadValues) {
-    eng::Log::setConsoleEnabled(false);
+    eng::QuietConsole quiet;
     auto s = eng::AdSandboxSettings::fromJson(nlohmann::json::parse(R"({
         "delivery": "frames", "seed": 9,
         "default": {"latencyFrames": 3, "fillRate": 0.5},

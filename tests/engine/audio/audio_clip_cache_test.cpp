@@ -23,7 +23,6 @@ protected:
         m_oldAssets = eng::Assets::assetsDir();
         m_oldGenerated = eng::Assets::generatedDir();
         eng::Assets::setDirectories((m_root / "assets").string(), (m_root / "generated").string());
-        eng::Log::setConsoleEnabled(false);
         m_listener = eng::Log::addListener([this](eng::LogLevel level, std::string_view text) {
             if (level == eng::LogLevel::Error) {
                 errors.emplace_back(text);
@@ -32,7 +31,6 @@ protected:
     }
     void TearDown() override {
         eng::Log::removeListener(m_listener);
-        eng::Log::setConsoleEnabled(true);
         eng::Assets::setDirectories(m_oldAssets, m_oldGenerated);
         fs::remove_all(m_root);
     }
@@ -40,6 +38,7 @@ protected:
         eng::AudioClip::fromSamples("x", 8000, 1, {value, value})->saveWav(path.string());
     }
 
+    eng::QuietConsole quietConsole;
     fs::path m_root;
     std::vector<std::string> errors;
 
@@ -84,6 +83,19 @@ TEST_F(AudioClipCacheTest, WavPathsLoadDirectly) {
     auto clip = cache.get((m_root / "elsewhere.wav").string());
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name(), "elsewhere");
+}
+
+TEST_F(AudioClipCacheTest, AClipMissingFromEarlierFoldersIsFoundOnceTheFoldersChange) {
+    eng::AudioClipCache cache;
+    fs::path other = m_root / "other";
+    fs::create_directories(other / "audio");
+    writeClip(other / "audio" / "horn.wav", 5);
+    EXPECT_EQ(cache.get("horn"), nullptr) << "not in the first folders";
+    eng::Assets::setDirectories((m_root / "assets").string(), other.string());
+    auto clip = cache.get("horn");
+    ASSERT_NE(clip, nullptr) << "the miss belonged to the earlier folders";
+    EXPECT_EQ(clip->samples().front(), 5);
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 } // namespace

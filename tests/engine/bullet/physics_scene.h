@@ -69,8 +69,8 @@ inline eng::Registry& registry() {
 /// An engine with a PhysicsSystem on a Bullet world (and vehicle simulation), stepped by 1/60 s
 /// frames.
 struct PhysicsScene {
+    eng::QuietConsole quietConsole;
     explicit PhysicsScene(eng::Registry& types = registry()) : engine(types) {
-        eng::Log::setConsoleEnabled(false);
         eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
         engine.addSystem(&physics);
     }

@@ -182,6 +182,26 @@ TEST(PhysicsSystemTriggers, AZoneDeactivatedByItsFirstEntryHearsNoMore) {
     EXPECT_EQ(once->entered, 2) << "back on, it is entered again";
 }
 
+TEST(PhysicsSystemTriggers, AZoneWhoseHookThrowsIsDisabledAndTheOthersStillHear) {
+    struct ThrowingZone : Component {
+        void onTriggerEnter(Collider&) override { throw std::runtime_error("zone broke"); }
+    };
+    ZoneScene s;
+    auto* broken = s.zone->addComponent<ThrowingZone>();
+    std::vector<std::string> errors;
+    int id = Log::addListener([&](LogLevel level, std::string_view text) {
+        if (level == LogLevel::Error) {
+            errors.emplace_back(text);
+        }
+    });
+    EXPECT_NO_THROW(s.parkInside());
+    Log::removeListener(id);
+    EXPECT_FALSE(broken->enabled());
+    ASSERT_EQ(errors.size(), 1u) << "once: it is disabled after the first throw";
+    EXPECT_NE(errors[0].find("onTriggerEnter on 'Zone' threw: zone broke"), std::string::npos) << errors[0];
+    EXPECT_EQ(s.zoneLog->count(TriggerPhase::Enter), 4) << "the zone's other component heard every part";
+}
+
 TEST(PhysicsSystemTriggers, ReEnablingAColliderEntersAgain) {
     ZoneScene s;
     s.parkInside();

@@ -29,8 +29,8 @@ struct Counts {
 // A world without gravity holding a static trigger box of 6 x 4 x 8 m at the origin and a body with
 // four 1 m box colliders at its corners, like a bus's four tagged colliders.
 struct TriggerFixture {
+    QuietConsole quietConsole;
     TriggerFixture() {
-        Log::setConsoleEnabled(false);
         world.setGravity(glm::vec3(0.0f));
         trigger = world.createCollider({}, box({3, 2, 4}, {0, 0, 0}, 100, true));
     }
@@ -200,7 +200,7 @@ TEST(BulletTriggers, TriggersIgnoreTriggersAndFixedTriggersIgnoreStatics) {
 }
 
 TEST(BulletBodies, KinematicBodyStaysPutUnderForceGravityAndContacts) {
-    Log::setConsoleEnabled(false);
+    QuietConsole quiet;
     BulletPhysicsWorld world;
     BodyDesc desc;
     desc.massKg = 50;
@@ -281,7 +281,7 @@ TEST(BulletRaycast, ReportsTheCompoundChildAndSkipsTriggersAndIgnoredBody) {
 }
 
 TEST(BulletColliders, BadInputIsRefusedWithoutCrashing) {
-    Log::setConsoleEnabled(false);
+    QuietConsole quiet;
     BulletPhysicsWorld world;
     BodyDesc desc;
     BodyId dynamicBody = world.createBody(desc);

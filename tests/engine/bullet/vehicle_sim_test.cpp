@@ -12,8 +12,8 @@ namespace {
 // A default-tuned bus standing on a large static ground box (flat, or tilted about X so that the
 // ground rises towards +Z).
 struct BusFixture {
+    QuietConsole quietConsole;
     explicit BusFixture(float slopeDegrees = 0.0f, glm::vec3 start = {0, 0.2f, 0}) {
-        Log::setConsoleEnabled(false);
         ColliderDesc ground;
         ground.halfExtents = {1500, 1, 1500};
         ground.localPose.rotation = glm::angleAxis(glm::radians(-slopeDegrees), glm::vec3(1, 0, 0));

@@ -159,7 +159,7 @@ TEST(VehicleDrivetrain, BadInputIsClampedAndHeldBrakesAskToHoldStill) {
 }
 
 TEST(VehicleTuning, ReadsPresentFieldsAndRejectsBadOnesWhole) {
-    Log::setConsoleEnabled(false);
+    QuietConsole quiet;
     VehicleTuning t;
     auto json = nlohmann::json::parse(R"({
         "massKg": 9000, "centerOfMassForward": -0.5, "gearRatios": [3.5, 2.0, 1.0],

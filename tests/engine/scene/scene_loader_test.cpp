@@ -1,10 +1,15 @@
 #include "engine/core/assets.h"
+#include "engine/core/log.h"
 #include "engine/core/test_support.h"
 #include "engine/scene/scene_manager.h"
+#include "support/temp_dir.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace eng;
 using namespace testing_support;
@@ -16,19 +21,20 @@ class SceneFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         journal().clear();
-        dir = fs::temp_directory_path() / ("busgame-scenes-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "scenes");
         fs::create_directories(dir / "templates");
+        m_oldAssets = Assets::assetsDir();
+        m_oldGenerated = Assets::generatedDir();
         Assets::setDirectories(dir.string(), (dir / "generated").string());
         write("templates/pair.json", R"({"format": 1, "root": {"name": "Pair",
             "components": [{"type": "Recorder", "label": "pair", "other": "Right"}],
             "children": [{"name": "Left"}, {"name": "Right", "components": [{"type": "Recorder", "label": "right"}]}]}})");
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { Assets::setDirectories(m_oldAssets, m_oldGenerated); }
     void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    fs::path dir;
+    TempDir temp{"busgame-scenes"};
+    fs::path dir = temp.path();
+    std::string m_oldAssets, m_oldGenerated;
     Engine engine{testRegistry()};
     SceneManager scenes{engine};
 };
@@ -258,6 +264,99 @@ TEST_F(SceneFiles, BackgroundLoadIsDoneOnlyAfterItsMinimumTime) {
     EXPECT_EQ(frames, static_cast<int>(SceneManager::kMinBackgroundLoadSeconds * 60 + 0.5));
     EXPECT_FALSE(engine.findByPath("One")) << "the done load replaced the scene at the end of that frame";
     EXPECT_TRUE(engine.findByPath("Two"));
+}
+
+TEST_F(SceneFiles, ABackgroundLoadIsNotDoneWhileItsFileIsStillBeingRead) {
+    write("scenes/one.json", R"({"format": 1, "objects": [{"name": "One"}]})");
+    write("scenes/two.json", R"({"format": 1, "objects": [{"name": "Two"}]})");
+    write("scenes/build.json", R"({"format": 1, "scenes": [{"index": 0, "name": "One", "file": "one.json"},
+                                                        {"index": 1, "name": "Two", "file": "two.json"}]})");
+    LoadError err;
+    ASSERT_TRUE(scenes.loadBuildTable(&err));
+    ASSERT_TRUE(scenes.loadSceneNow(0));
+    // The worker's read of "Two" is held up until the test lets it go.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    scenes.setSceneReader([released](const SceneEntry& e, LoadError* error) {
+        if (e.name == "Two") {
+            released.wait();
+        }
+        return readJsonAsset("scenes/" + e.file, "missing scene file", error);
+    });
+    engine.time().setRealTime(true); // as in a window: frames do not wait for the worker
+    auto op = scenes.loadSceneAsync(1);
+    op->allowSceneActivation = false;
+    runFrames(engine, 60); // twice the minimum time
+    const bool doneWhileReading = op->isDone();
+    release.set_value();
+    EXPECT_FALSE(doneWhileReading) << "done only once the parse has finished";
+    EXPECT_TRUE(engine.findByPath("One"));
+    op->allowSceneActivation = true;
+    for (int i = 0; i < 5000 && !engine.findByPath("Two"); ++i) {
+        engine.runFrame(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the test waits, the frames do not
+    }
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(engine.findByPath("Two"));
+}
+
+TEST_F(SceneFiles, ABrokenSceneFileLeavesTheCurrentSceneWhereItWasWithAnError) {
+    write(
+        "scenes/one.json",
+        R"({"format": 1, "objects": [{"name": "One", "components": [{"type": "Recorder", "label": "one"}]}]})");
+    // Broken late: the second object points at an object that does not exist.
+    write("scenes/broken.json", R"({"format": 1, "objects": [{"name": "Fine"},
+        {"name": "Bad", "components": [{"type": "Recorder", "other": "Nowhere"}]}]})");
+    write("scenes/build.json", R"({"format": 1, "scenes": [{"index": 0, "name": "One", "file": "one.json"},
+                                                        {"index": 1, "name": "Broken", "file": "broken.json"}]})");
+    LoadError err;
+    ASSERT_TRUE(scenes.loadBuildTable(&err)) << err.text();
+    struct Case {
+        const char* name;
+        void (*load)(SceneManager&, Engine&);
+    };
+    const Case cases[] = {
+        {"at the end of the frame",
+         [](SceneManager& s, Engine& e) {
+             s.loadScene("Broken");
+             e.runFrame(kFrame);
+         }},
+        {"at once", [](SceneManager& s, Engine&) { EXPECT_FALSE(s.loadSceneNow("Broken")); }},
+        {"in the background",
+         [](SceneManager& s, Engine& e) {
+             auto op = s.loadSceneAsync(1);
+             for (int i = 0; i < 100 && !op->failed(); ++i) {
+                 e.runFrame(kFrame);
+             }
+             EXPECT_TRUE(op->failed());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scenes.loadSceneNow(0));
+        engine.runFrame(kFrame);
+        std::vector<std::string> errors;
+        int id = Log::addListener([&](LogLevel level, std::string_view text) {
+            if (level == LogLevel::Error) {
+                errors.emplace_back(text);
+            }
+        });
+        {
+            QuietConsole quiet;
+            c.load(scenes, engine);
+        }
+        Log::removeListener(id);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("broken.json: object 'Bad': field 'Recorder.other'"), std::string::npos)
+            << errors[0];
+        EXPECT_EQ(scenes.current().name, "One");
+        EXPECT_FALSE(engine.findByPath("Fine")) << "nothing of the broken scene is left";
+        EXPECT_FALSE(engine.quitRequested());
+        journal().clear();
+        engine.runFrame(kFrame);
+        EXPECT_NE(std::find(journal().begin(), journal().end(), "one.update"), journal().end())
+            << "the current scene plays on";
+    }
 }
 
 } // namespace

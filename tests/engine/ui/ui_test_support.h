@@ -78,10 +78,8 @@ constexpr double kFrame = 1.0 / 60.0;
 /// An engine with a UI system and helpers to build UI trees in code.
 class UiFixture : public ::testing::Test {
 protected:
-    explicit UiFixture(eng::Registry& registry = uiRegistry()) : engine(registry) {
-        eng::Log::setConsoleEnabled(false);
-        engine.addSystem(&ui);
-    }
+    eng::QuietConsole quietConsole;
+    explicit UiFixture(eng::Registry& registry = uiRegistry()) : engine(registry) { engine.addSystem(&ui); }
     ~UiFixture() override { engine.removeSystem(&ui); }
 
     eng::GameObject* canvas(const std::string& name, int sortOrder = 0) {

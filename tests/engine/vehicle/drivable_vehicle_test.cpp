@@ -432,7 +432,7 @@ TEST(DrivableVehicleData, TestVehicleTemplateDrivesThroughAZone) {
 namespace {
 
 TEST(PhysicsSystemNullWorld, ComponentsWorkWithoutPhysics) {
-    Log::setConsoleEnabled(false);
+    QuietConsole quiet;
     PhysicsSystem physics; // the null twins
     Engine engine(vehicle_test::registry());
     engine.addSystem(&physics);

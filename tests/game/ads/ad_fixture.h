@@ -17,9 +17,9 @@ namespace ads_test {
 /// a fresh ad process state, and a mediator object made from the game's template.
 class AdFixture : public game_test::GameFixture {
 protected:
+    eng::QuietConsole quietConsole;
     void SetUp() override {
         GameFixture::SetUp();
-        eng::Log::setConsoleEnabled(false);
         game::AdInitializer::resetProcessState();
         game::ZorvSettings::setResourceLoader({});
         game::ZorvSettings::DestroyInstance();

@@ -141,7 +141,7 @@ TEST_F(AdMediator, WithoutTheIdentifiersAssetEveryChainEndsAtAudienceNetwork) {
         closeAndRefill();
     }
     EXPECT_EQ(shown, (std::vector<std::string>{N, N, N, N}));
-    EXPECT_TRUE(AdInitializer::initialized) << "a refused identifier is no initialisation error";
+    EXPECT_TRUE(AdInitializer::state().initialized) << "a refused identifier is no initialisation error";
 }
 
 TEST_F(AdMediator, BannerCycleAlternatesNetworksAndHidesWhatItShowed) {
@@ -209,17 +209,38 @@ TEST_F(AdMediator, OffAndroidBannersStayHiddenWhileTheRectangleCounterStillMoves
 
 TEST_F(AdMediator, InitialisesOncePerProcessAndRepointsItsStaticsAtEachStart) {
     startMediator();
-    EXPECT_TRUE(AdInitializer::initialized);
+    EXPECT_TRUE(AdInitializer::state().initialized);
     EXPECT_TRUE(engine->app().keepScreenAwake());
     EXPECT_TRUE(logged("Initializing Ads"));
-    auto banner = AdInitializer::bannerView_TopLeft;
+    auto banner = AdInitializer::state().bannerView_TopLeft;
     ASSERT_TRUE(banner);
     EXPECT_TRUE(banner->isLoaded());
     EXPECT_FALSE(banner->isShown()) << "shown and hidden at once";
     eng::GameObject* second = scenes->instantiate("ad_mediator");
     frames(4);
-    EXPECT_EQ(AdInitializer::intance.get(), second->getComponent<AdInitializer>());
-    EXPECT_EQ(AdInitializer::bannerView_TopLeft, banner) << "the banner views are made once";
+    EXPECT_EQ(AdInitializer::state().intance.get(), second->getComponent<AdInitializer>());
+    EXPECT_EQ(AdInitializer::state().bannerView_TopLeft, banner) << "the banner views are made once";
+}
+
+TEST_F(AdMediator, ItsHandlesAndAdObjectsBelongToTheEngineThatMadeThem) {
+    startMediator();
+    auto banner = AdInitializer::state().bannerView_TopLeft;
+    ASSERT_TRUE(banner);
+    {
+        // Another engine runs a frame (tests run many in one process): it sees nothing of this one's
+        // mediator, and its own mediator would start from scratch on its own networks.
+        eng::Engine later(game_test::gameRegistry(), 3);
+        later.runFrame(kFrame);
+        EXPECT_FALSE(AdInitializer::state().intance);
+        EXPECT_FALSE(AdInitializer::state().bannerView_TopLeft);
+        EXPECT_FALSE(AdInitializer::state().initialized);
+        AdInitializer::ShowAdmobIntestetial();
+        AdInitializer::HideBannerView();
+        EXPECT_FALSE(banner->isShown());
+    }
+    frames(1);
+    EXPECT_EQ(AdInitializer::state().intance.get(), mediator->getComponent<AdInitializer>());
+    EXPECT_EQ(AdInitializer::state().bannerView_TopLeft, banner);
 }
 
 TEST_F(AdMediator, ABrokenAdLibraryIsLoggedWithItsPrefixesAndNeverEscapes) {
@@ -227,7 +248,7 @@ TEST_F(AdMediator, ABrokenAdLibraryIsLoggedWithItsPrefixesAndNeverEscapes) {
     settings.videoAds.failureMode = eng::AdFailureMode::Throw;
     startMediator();
     EXPECT_TRUE(logged("Error Initializing Ads AdMob initialize"));
-    EXPECT_FALSE(AdInitializer::initialized) << "a failed first step leaves the guard open";
+    EXPECT_FALSE(AdInitializer::state().initialized) << "a failed first step leaves the guard open";
     AdInitializer::HideBannerView();
     EXPECT_TRUE(logged("Exception Hiding Banner"));
     AdInitializer::ShowVideoAds();
@@ -240,9 +261,9 @@ TEST_F(AdMediator, ABrokenAdLibraryIsLoggedWithItsPrefixesAndNeverEscapes) {
 TEST_F(AdMediator, EachAdMobInterstitialHandlesItsOwnEvents) {
     startMediator();
     AdInitializer::ShowAdmobIntestetial();
-    auto first = AdInitializer::interstitial;
+    auto first = AdInitializer::state().interstitial;
     AdInitializer::ShowAdmobIntestetial();
-    auto second = AdInitializer::interstitial;
+    auto second = AdInitializer::state().interstitial;
     ASSERT_NE(first, second);
     frames(4);
     EXPECT_EQ(fullScreen(), A);

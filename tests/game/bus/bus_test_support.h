@@ -77,10 +77,10 @@ inline eng::Registry& busRegistry() {
 /// row of "Vehicle" colliders 2 m apart, a stop whose zone holds four of them, and a stand-in HUD.
 class BusFixture : public ::testing::Test {
 protected:
+    eng::QuietConsole quietConsole;
     static constexpr double kFrame = 1.0 / 60.0;
 
     void SetUp() override {
-        eng::Log::setConsoleEnabled(false);
         game::GameContants::resetToProcessStart();
         eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
         engine = std::make_unique<eng::Engine>(busRegistry(), 7);

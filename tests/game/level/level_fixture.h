@@ -18,8 +18,8 @@ namespace level_test {
 /// The game's scenes on a Bullet world, with every ad request recorded.
 class LevelFixture : public game_test::GameFixture {
 protected:
+    eng::QuietConsole quietConsole;
     void SetUp() override {
-        eng::Log::setConsoleEnabled(false);
         GameFixture::SetUp();
         engine->addSystem(&physics);
         m_adListener =

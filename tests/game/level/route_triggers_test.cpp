@@ -107,6 +107,31 @@ TEST_F(RouteTriggers, ACoinOnTopOfTheLargestBalanceKeepsItThere) {
     EXPECT_EQ(prefs.getInt("COINS_IN_HAND"), INT_MAX);
 }
 
+TEST_F(RouteTriggers, CoinsOfOneFrameAreSavedOnceAtItsEndNotInsideTheirTriggerHook) {
+    // Records where each save happens.
+    struct SaveProbe : eng::MemoryPreferences {
+        eng::Engine* engine = nullptr;
+        std::vector<bool> insidePhysicsStep;
+        bool save() override {
+            insidePhysicsStep.push_back(engine->time().inPhysicsStep());
+            return MemoryPreferences::save();
+        }
+    };
+    SaveProbe probe;
+    probe.engine = engine.get();
+    engine->setPrefs(&probe);
+    eng::GameObject* second = trigger("SecondCoin", 30.0f);
+    second->transform().setPosition({3, 1, 30.0f});
+    second->addComponent<game::CoinsCollector>();
+    frames(1);
+    bus->transform().setPosition({0, 1, 30.0f}); // into both coins at once
+    frames(3);
+    EXPECT_EQ(GameContants::coinsInHand, 2500 + 2 * 20);
+    EXPECT_EQ(probe.getInt("COINS_IN_HAND"), 2540);
+    EXPECT_EQ(probe.insidePhysicsStep, std::vector<bool>{false}) << "one save, after the trigger hooks";
+    engine->setPrefs(&prefs);
+}
+
 TEST_F(RouteTriggers, OnlyTheRightTagsCount) {
     // A body whose colliders carry neither tag passes every trigger without effect.
     bus->setTag("Untagged");

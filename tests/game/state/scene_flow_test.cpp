@@ -1,3 +1,4 @@
+#include "engine/core/log.h"
 #include "engine/ui/label.h"
 #include "game/state/game_contants.h"
 #include "game/state/loading_indicator.h"
@@ -32,8 +33,8 @@ TEST_F(SceneFlow, RelayOpensTheStoredScene) {
     EXPECT_EQ(scenes->current().name, "StartUp");
 }
 
-TEST_F(SceneFlow, RelayWithAnUnknownOrEmptyNameOpensTheMainMenu) {
-    for (const char* name : {"NoSuchScene", ""}) {
+TEST_F(SceneFlow, RelayWithAnUnknownOrEmptyNameOrItsOwnNameOpensTheMainMenu) {
+    for (const char* name : {"NoSuchScene", "", "ZorvInGameLoading"}) {
         ASSERT_TRUE(scenes->loadSceneNow("StartUp"));
         loaded.clear();
         game::ZorvApplication::LoadLevel(name);
@@ -87,6 +88,22 @@ TEST_F(LoadingScreen, AnimatesItsDotsUntilTheBackgroundLoadReplacesIt) {
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5), cycle)
         << "one dot, two dots, cleared, one again...";
     EXPECT_NEAR(frameCount / 60.0, eng::SceneManager::kMinBackgroundLoadSeconds, 0.1);
+}
+
+TEST_F(LoadingScreen, ABrokenTargetSceneFileSendsThePlayerToTheMainMenu) {
+    // The start-up scene's file turns out to be broken when the loading screen reads it.
+    scenes->setSceneReader([](const eng::SceneEntry& e, eng::LoadError* error) -> std::shared_ptr<eng::Json> {
+        if (e.name == "StartUp") {
+            return std::make_shared<eng::Json>(
+                eng::Json::parse(R"({"format": 1, "objects": [{"nmae": "X"}]})"));
+        }
+        return eng::readJsonAsset("scenes/" + e.file, "missing scene file", error);
+    });
+    eng::QuietConsole quiet;
+    game::GameContants::currentScene = 0;
+    ASSERT_TRUE(scenes->loadSceneNow("Loading"));
+    EXPECT_LT(framesUntilScene("MainMenu", 200), 200);
+    EXPECT_FALSE(engine->quitRequested());
 }
 
 TEST_F(LoadingScreen, AnUnknownTargetIndexOpensTheMainMenuInsteadOfHanging) {

@@ -116,4 +116,24 @@ TEST_F(SoundManagerTest, ASecondManagerInALaterSceneLeavesTheFirstInCharge) {
     EXPECT_EQ(managers, 1);
 }
 
+TEST_F(SoundManagerTest, EachEngineKeepsItsOwnSurvivingInstance) {
+    {
+        eng::Engine later(game_test::gameRegistry(), 3);
+        eng::SceneManager laterScenes(later);
+        eng::LoadError err;
+        ASSERT_TRUE(laterScenes.loadBuildTable(&err)) << err.text();
+        later.runFrame(kFrame);
+        EXPECT_EQ(SoundManager::Instance(), nullptr) << "the first engine's manager is not this one's";
+        ASSERT_TRUE(laterScenes.loadSceneNow("StartUp"));
+        later.runFrame(kFrame);
+        SoundManager* own = SoundManager::Instance();
+        ASSERT_NE(own, nullptr) << "its first manager survives instead of removing itself";
+        EXPECT_NE(own, sm);
+        EXPECT_EQ(&own->engine(), &later);
+        later.unloadSceneObjects();
+    }
+    frames(1);
+    EXPECT_EQ(SoundManager::Instance(), sm);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,31 +85,56 @@ double shareAbove(const std::vector<float>& x, double hz, int rate) {
     return power > 0.0 ? highPower / power : 0.0;
 }
 
+/// A temporary folder of its own (test cases run as parallel processes), removed afterwards.
+struct ScratchDir {
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "gen_clips_test_XXXXXX").string();
+        if (mkdtemp(pattern.data())) {
+            path = pattern;
+        }
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The clips as the build generated them (the generator's output folder of this build tree).
 class GenClips : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // A folder of its own: test cases run as parallel processes.
-        std::string pattern = (fs::temp_directory_path() / "gen_clips_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_dir = pattern;
-        s_generated = genclips::generateAll(s_dir.string());
         for (const auto& e : kExpected) {
             s_clips[e.file] = AudioClip::loadWav((s_dir / e.file).string());
         }
     }
-    static void TearDownTestSuite() {
-        s_clips.clear();
-        fs::remove_all(s_dir);
-    }
+    static void TearDownTestSuite() { s_clips.clear(); }
     static const AudioClip& clip(const std::string& file) { return *s_clips.at(file); }
 
-    static inline fs::path s_dir;
-    static inline bool s_generated = false;
+    static inline const fs::path s_dir = fs::path(BUSGAME_GENERATED_DIR) / "audio";
     static inline std::map<std::string, AudioClipPtr> s_clips;
 };
 
+// The one test that runs the whole generator: what it writes now is byte for byte what the build
+// generated, so the other tests may read the build's clips instead of making their own.
+TEST(GenClipsRecipes, GeneratingWritesExactlyTheClipsOfTheBuild) {
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    ASSERT_TRUE(genclips::generateAll(scratch.path.string()));
+    for (const auto& recipe : genclips::clipRecipes()) {
+        const std::string made = bytesOf(scratch.path / recipe.fileName);
+        EXPECT_FALSE(made.empty()) << recipe.fileName;
+        EXPECT_TRUE(made == bytesOf(fs::path(BUSGAME_GENERATED_DIR) / "audio" / recipe.fileName))
+            << recipe.fileName << " differs from the build's clip";
+    }
+}
+
 TEST_F(GenClips, EveryClipIsWrittenAndLoads) {
-    ASSERT_TRUE(s_generated);
     EXPECT_EQ(genclips::clipRecipes().size(), kExpected.size()) << "a clip is made that nothing expects";
     for (const auto& e : kExpected) {
         ASSERT_TRUE(fs::exists(s_dir / e.file)) << e.file;
@@ -227,13 +253,12 @@ TEST(GenClipsRecipes, UnwritableDirectoryFailsWithAnError) {
     close(fd);
     const fs::path blocker = pattern;
     std::ofstream(blocker) << "a file where a directory should be";
-    eng::Log::setConsoleEnabled(false);
+    eng::QuietConsole quiet;
     int errors = 0;
     const int id = eng::Log::addListener(
         [&](eng::LogLevel level, std::string_view) { errors += level == eng::LogLevel::Error ? 1 : 0; });
     EXPECT_FALSE(genclips::generateAll((blocker / "audio").string()));
     eng::Log::removeListener(id);
-    eng::Log::setConsoleEnabled(true);
     EXPECT_GE(errors, 1);
     fs::remove(blocker);
 }
