@@ -17,6 +17,8 @@
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/input/input_system.h"
+#include "engine/navigation/nav_mesh_cache.h"
+#include "engine/navigation/navigation_system.h"
 #include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/render_system.h"
@@ -36,6 +38,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<eng::SceneManager> m_scenes;
     std::unique_ptr<PlatformSetup> m_platform;
     std::shared_ptr<eng::AdSandbox> m_ads;
+    std::unique_ptr<eng::NavMeshCache> m_navMeshes;
     std::unique_ptr<DeveloperOverlay> m_overlay;
     std::unique_ptr<AutomationConsole> m_console;
     std::unique_ptr<Autopilot> m_autopilot;
@@ -152,6 +157,11 @@ bool Program::setUp() {
     game::conformSavedValues(*m_prefs);
     m_engine->setPrefs(m_prefs.get());
     m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode(), m_options.offline);
+    // Navmeshes baked when the program was built come first; other bakes are kept beside the saves.
+    m_navMeshes = std::make_unique<eng::NavMeshCache>(
+        std::vector<std::string>{(std::filesystem::path(BUSGAME_GENERATED_DIR) / "navmesh").string()},
+        (std::filesystem::path(m_dataDir) / "navmesh").string());
+    m_platform->navigation().setMeshCache(m_navMeshes.get());
     if (m_platform->mode() == RunMode::Windowed) {
         m_overlay = std::make_unique<DeveloperOverlay>(*m_engine);
         m_platform->render().setImGuiCallback([this] { m_overlay->draw(); });
@@ -309,6 +319,7 @@ void Program::tearDown() {
     m_ads.reset();
     m_scenes.reset();
     m_platform.reset();
+    m_navMeshes.reset();
     m_engine.reset();
     if (m_logListener) {
         eng::Log::removeListener(m_logListener);
