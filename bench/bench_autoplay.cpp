@@ -2,6 +2,7 @@
 // the peak memory of the run. Each run is a forked child that runs the program from its command
 // line, so every run starts from a fresh process state and its memory is measured alone.
 #include "app/program.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -39,10 +40,7 @@ LevelRun runLevel(int level, int cpu) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        sched_setaffinity(0, sizeof(set), &set);
+        bench::pinToCpu(cpu);
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int nullFd = open("/dev/null", O_WRONLY);
         dup2(outFd, STDOUT_FILENO);

@@ -51,16 +51,6 @@ void onSignal(int) {
     g_stopRequested = true;
 }
 
-eng::Registry& programRegistry() {
-    static eng::Registry registry = [] {
-        eng::Registry r;
-        eng::registerEngineTypes(r);
-        game::registerGameTypes(r);
-        return r;
-    }();
-    return registry;
-}
-
 eng::Json loadConfig(const std::string& file) {
     eng::Json config = eng::Json::object();
     std::string path = file;
@@ -352,6 +342,16 @@ int Program::run() {
 }
 
 } // namespace
+
+eng::Registry& programRegistry() {
+    static eng::Registry registry = [] {
+        eng::Registry r;
+        eng::registerEngineTypes(r);
+        game::registerGameTypes(r);
+        return r;
+    }();
+    return registry;
+}
 
 int runProgram(int argc, char** argv) {
     int exitCode = 0;
