@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 constexpr double kFrame = 1.0 / 60.0;
 
 /// The program's headless set-up, in process: its systems, the stored navmeshes, the scene table
-/// checked as at start-up, and the main menu open.
+/// (its files checked at build time, so not here) and the main menu open.
 struct HeadlessGame {
     HeadlessGame() {
         eng::Log::setConsoleEnabled(false);
@@ -68,30 +68,33 @@ struct HeadlessGame {
 };
 
 /// From the bus panel's choice (the loading screen opens and loads the gameplay scene in the
-/// background) to the end of the level's first frame; then back to the main menu, untimed.
+/// background) to the end of the level's first frame, in a game that has only shown its main menu
+/// so far, as in a run of the program: its first level load reads the town's files.
 void BM_LevelLoadFromMainMenu(benchmark::State& state) {
-    HeadlessGame game;
-    if (!game.ok) {
-        state.SkipWithError("the game's scenes did not load");
-        return;
-    }
-    game::GameContants::currentLevel = static_cast<int>(state.range(0));
     bench::Samples cpu, activation;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto game = std::make_unique<HeadlessGame>();
+        if (!game->ok) {
+            state.SkipWithError("the game's scenes did not load");
+            return;
+        }
+        game::GameContants::currentLevel = static_cast<int>(state.range(0));
+        state.ResumeTiming();
         const double start = bench::processCpuSeconds();
         game::GameContants::currentScene = game::SceneNames::kGameplayIndex;
-        game.scenes->loadScene(game::SceneNames::kLoadingIndex);
+        game->scenes->loadScene(game::SceneNames::kLoadingIndex);
         int frames = 0;
         double before = 0;
-        while (game.scenes->current().name != "Gameplay" && frames < 600) {
+        while (game->scenes->current().name != "Gameplay" && frames < 600) {
             before = bench::processCpuSeconds();
-            game.engine->runFrame(kFrame);
+            game->engine->runFrame(kFrame);
             ++frames;
         }
-        game.engine->runFrame(kFrame);
+        game->engine->runFrame(kFrame);
         const double end = bench::processCpuSeconds();
-        if (game.scenes->current().name != "Gameplay" ||
-            !game.platform->navigation().hasNavMesh(eng::NavArea::Road)) {
+        if (game->scenes->current().name != "Gameplay" ||
+            !game->platform->navigation().hasNavMesh(eng::NavArea::Road)) {
             state.SkipWithError("the level did not load");
             return;
         }
@@ -99,8 +102,7 @@ void BM_LevelLoadFromMainMenu(benchmark::State& state) {
         cpu.add(end - start);
         activation.add(end - before);
         state.PauseTiming();
-        game.scenes->loadSceneNow("MainMenu");
-        game.engine->runFrame(kFrame);
+        game.reset();
         state.ResumeTiming();
     }
     cpu.report(state, "cpu_ms", 1e3);

@@ -25,6 +25,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     cli.add_option("--bus", o.autoplayBus, "Bus for --autoplay (0-3)")->check(CLI::Range(0, 3));
     cli.add_flag("--validate", o.validateOnly, "Check every scene and template file, then exit");
     cli.add_flag("--offline", o.offline, "Send no web requests (the server time stays unknown)");
+    // The build records its own check of the files, so that starts on them need not repeat it.
+    cli.add_option("--validation-stamp", o.validationStamp)->group("");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -21,6 +21,8 @@ struct Options {
     bool validateOnly = false;
     /// No web requests leave the program (the null web transport).
     bool offline = false;
+    /// With validateOnly: where to record that the files passed (the build's own check).
+    std::string validationStamp;
 };
 
 /// Parses the command line. Returns nullopt when the program should exit with *exitCode (help,

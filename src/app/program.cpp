@@ -8,6 +8,7 @@
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
+#include "app/validation_stamp.h"
 #include "app/web_console_command.h"
 #include "engine/ads/ad_sandbox.h"
 #include "engine/audio/audio_device.h"
@@ -94,6 +95,8 @@ public:
 
 private:
     bool setUp();
+    /// Checks every scene and template file, unless these very files passed before.
+    bool checkSceneFiles();
     void addConsoleCommands(AutomationConsole& console);
     RunMode chooseMode() const;
     int runLoop();
@@ -170,9 +173,7 @@ bool Program::setUp() {
         printJsonLine({{"type", "event"}, {"event", "scene"}, {"name", e.name}, {"index", e.index}});
     });
 
-    eng::LoadError error;
-    if (!m_scenes->loadBuildTable(&error) || !m_scenes->validateAll(&error)) {
-        eng::logError("Broken scene data: {}", error.text());
+    if (!checkSceneFiles()) {
         m_exitCode = 2;
         return false;
     }
@@ -205,6 +206,28 @@ bool Program::setUp() {
         return false;
     }
     return !m_engine->quitRequested();
+}
+
+bool Program::checkSceneFiles() {
+    eng::LoadError error;
+    if (!m_scenes->loadBuildTable(&error)) {
+        eng::logError("Broken scene data: {}", error.text());
+        return false;
+    }
+    const ValidationStamp stamp(eng::Assets::assetsDir(), eng::Assets::generatedDir());
+    const std::string built = (std::filesystem::path(BUSGAME_GENERATED_DIR) / "validated").string();
+    const std::string saved = (std::filesystem::path(m_dataDir) / "validated").string();
+    if (!m_options.validateOnly && stamp.recordedIn({built, saved})) {
+        eng::logInfo("The scene and template files passed their check before; not checked again");
+        return true;
+    }
+    if (!m_scenes->validateAll(&error)) {
+        eng::logError("Broken scene data: {}", error.text());
+        return false;
+    }
+    stamp.record(m_options.validateOnly && !m_options.validationStamp.empty() ? m_options.validationStamp
+                                                                              : saved);
+    return true;
 }
 
 void Program::addConsoleCommands(AutomationConsole& console) {
