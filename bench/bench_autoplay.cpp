@@ -29,6 +29,8 @@ struct LevelRun {
     double wallSeconds = 0.0;
     double cpuSeconds = 0.0;
     double peakMegabytes = 0.0;
+    double frameP50Ms = 0.0; ///< of the level's frames
+    double frameP99Ms = 0.0;
 };
 
 LevelRun runLevel(int level, int cpu) {
@@ -46,7 +48,8 @@ LevelRun runLevel(int level, int cpu) {
         dup2(outFd, STDOUT_FILENO);
         dup2(nullFd, STDERR_FILENO);
         execl(BUSGAME_BINARY, BUSGAME_BINARY, "--headless", "--fps", "30", "--seed", "7", "--data-dir",
-              data.c_str(), "--autoplay", std::to_string(level).c_str(), static_cast<char*>(nullptr));
+              data.c_str(), "--autoplay", std::to_string(level).c_str(), "--stats",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid < 0) {
@@ -61,6 +64,10 @@ LevelRun runLevel(int level, int cpu) {
     std::ifstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.value("type", "") == "stats" && j["scenes"].contains("Gameplay")) {
+            run.frameP50Ms = j["scenes"]["Gameplay"]["frame_ms"]["p50"].get<double>();
+            run.frameP99Ms = j["scenes"]["Gameplay"]["frame_ms"]["p99"].get<double>();
+        }
         if (!j.is_discarded() && j.value("type", "") == "autoplay" && j.value("event", "") == "level_end") {
             run.completed = j.value("result", "") == "completed";
             run.simulatedSeconds = j.value("clock", 0.0);
@@ -76,7 +83,7 @@ void BM_AutoplayLevel(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const int cpu = std::max(0, sched_getcpu());
     double simulated = 0.0, peak = 0.0;
-    eng::SampleStats wall, cpuTime;
+    eng::SampleStats wall, cpuTime, frameP50, frameP99;
     for (auto _ : state) {
         const LevelRun run = runLevel(level, cpu);
         if (!run.completed) {
@@ -87,6 +94,8 @@ void BM_AutoplayLevel(benchmark::State& state) {
         simulated = run.simulatedSeconds;
         wall.add(run.wallSeconds);
         cpuTime.add(run.cpuSeconds);
+        frameP50.add(run.frameP50Ms);
+        frameP99.add(run.frameP99Ms);
         peak = std::max(peak, run.peakMegabytes);
     }
     // Medians: a busy machine slows single runs, not the typical one.
@@ -96,6 +105,8 @@ void BM_AutoplayLevel(benchmark::State& state) {
     state.counters["sim_per_wall"] = simulated / std::max(wall.percentile(50), 1e-9);
     state.counters["sim_per_cpu"] = simulated / std::max(cpuTime.percentile(50), 1e-9);
     state.counters["peak_MB"] = peak;
+    state.counters["frame_p50_ms"] = frameP50.percentile(50);
+    state.counters["frame_p99_ms"] = frameP99.percentile(50);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/autopilot.h"
 #include "app/developer_overlay.h"
 #include "app/drive_console_command.h"
+#include "app/frame_stats.h"
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -100,6 +102,9 @@ private:
     void addConsoleCommands(AutomationConsole& console);
     RunMode chooseMode() const;
     int runLoop();
+    /// One frame, timed by its parts with --stats.
+    void runFrame(double dt);
+    void printStats() const;
     bool screenshotDue();
     void tearDown();
 
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<DeveloperOverlay> m_overlay;
     std::unique_ptr<AutomationConsole> m_console;
     std::unique_ptr<Autopilot> m_autopilot;
+    FrameStats m_frameStats;
     int m_logListener = 0;
     int m_exitCode = 0;
 };
@@ -289,6 +295,32 @@ bool Program::screenshotDue() {
     return true;
 }
 
+void Program::runFrame(double dt) {
+    if (!m_options.stats) {
+        m_engine->runFrame(dt);
+        return;
+    }
+    const eng::RenderSystemStats& drawn = m_platform->render().stats();
+    const uint64_t framesBefore = drawn.frames;
+    const std::string scene = m_scenes->current().name;
+    const auto start = std::chrono::steady_clock::now();
+    m_engine->runFrame(dt);
+    const double frameMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const bool rendered = drawn.frames != framesBefore;
+    const double drawList = rendered ? drawn.buildMilliseconds : 0.0;
+    m_frameStats.addFrame(scene, frameMs, drawList, rendered ? drawList + drawn.renderMilliseconds : 0.0,
+                          rendered ? drawn.presentMilliseconds : 0.0);
+}
+
+void Program::printStats() const {
+    if (!m_options.stats) {
+        return;
+    }
+    printJsonLine(m_frameStats.summary());
+    std::fprintf(stderr, "%s", m_frameStats.text().c_str());
+}
+
 int Program::runLoop() {
     // Headless and offscreen runs use a fixed frame step, so they are reproducible; a window runs
     // on the real clock.
@@ -311,7 +343,7 @@ int Program::runLoop() {
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
         }
-        m_engine->runFrame(dt);
+        runFrame(dt);
         if (screenshotDue()) {
             break;
         }
@@ -357,6 +389,7 @@ int Program::run() {
             eng::logError("The frame loop stopped with an unknown exception");
             code = 5;
         }
+        printStats();
     } else {
         code = m_exitCode;
     }

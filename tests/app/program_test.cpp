@@ -164,4 +164,17 @@ TEST_F(Program, StartsOnFilesThatPassedTheirCheckSkipItAndAnyChangeChecksAgain) 
     EXPECT_NE(third.raw.find("level_7.json"), std::string::npos) << third.raw;
 }
 
+TEST_F(Program, StatsPrintFramePercentilesAndPeakMemoryAtTheEnd) {
+    RunResult r = run("wait 2\nquit\n", "--stats");
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    const std::vector<json> stats = ofType(r, "stats");
+    ASSERT_EQ(stats.size(), 1u) << r.raw;
+    EXPECT_GE(stats[0]["frames"].get<int>(), 120);
+    EXPECT_GT(stats[0]["frame_ms"]["max"].get<double>(), 0.0);
+    EXPECT_LE(stats[0]["frame_ms"]["p50"].get<double>(), stats[0]["frame_ms"]["p99"].get<double>());
+    EXPECT_EQ(stats[0]["render_submit_ms"]["max"], 0.0) << "a headless run draws nothing";
+    EXPECT_GT(stats[0]["peak_rss_mb"].get<double>(), 0.0);
+    EXPECT_GT(stats[0]["scenes"]["MainMenu"]["frames"].get<int>(), 0) << "the menu opens after 1.2 s";
+}
+
 } // namespace
