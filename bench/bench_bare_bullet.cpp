@@ -4,8 +4,10 @@
 // ten solver iterations, two 10 ms sub-steps per step, the wheel rays cast past the chassis and the
 // triggers), drives the bus with the same drivetrain and collects the triggers' overlaps from the
 // contact manifolds each step, as any Bullet program that reports triggers does. Steps of the two
-// alternate, so that both see the same machine; the ratio of their median step times is printed.
-// Goal: project / bare at most 1.05, sleeping and awake.
+// alternate in blocks of ten, so that both see the same machine; the ratio of their median CPU times
+// per step is printed.
+// Goal: project / bare at most 1.05, sleeping and awake (both with Bullet's GJK wheel rays); the
+// engine's default plain rays are timed too.
 #include "bench_support.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -22,7 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,6 +35,9 @@ constexpr int kBoxes = 200;
 constexpr int kZones = 10;
 constexpr float kThrottle = 0.5f;
 constexpr float kSteer = 0.4f;
+// The engine's defaults: a collider's friction, a Rigidbody's angular drag.
+constexpr float kFriction = 0.6f;
+constexpr float kAngularDamping = 0.05f;
 
 glm::vec3 boxPosition(int i) {
     return {-60.0f + 6.0f * float(i % 20), 0.5f, 40.0f + 6.0f * float(i / 20)};
@@ -48,7 +53,8 @@ const glm::vec3 kCorners[] = {{1, 1.5f, 5}, {-1, 1.5f, 5}, {1, 1.5f, -5}, {-1, 1
 /// The scene as a game makes it: objects with Rigidbody, BoxCollider and DrivableVehicle components,
 /// stepped by the engine's frame (one physics step per 20 ms frame).
 struct EngineScene {
-    explicit EngineScene(bool boxesMaySleep) {
+    EngineScene(bool boxesMaySleep, eng::BulletPhysicsWorld::RayTest rays) {
+        world.setRayTest(rays);
         engine.addSystem(&physics);
         box(engine.createObject("Ground"), {0, -1, 0}, {600, 2, 600});
         for (int i = 0; i < kBoxes; ++i) {
@@ -137,6 +143,8 @@ struct BareScene {
             btVector3 inertia;
             boxShape.calculateLocalInertia(20, inertia);
             auto body = std::make_unique<btRigidBody>(20, nullptr, &boxShape, inertia);
+            body->setDamping(0.0f, kAngularDamping);
+            body->setFriction(kFriction);
             body->setWorldTransform(btTransform(btQuaternion::getIdentity(), at(boxPosition(i))));
             world.addRigidBody(body.get(), kDynamic, kSolids | kTriggerFixed);
             body->forceActivationState(boxesMaySleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
@@ -162,6 +170,7 @@ struct BareScene {
     void addFixed(btCollisionShape& shape, const btVector3& position, bool trigger) {
         auto object = std::make_unique<btCollisionObject>();
         object->setCollisionShape(&shape);
+        object->setFriction(kFriction);
         object->setWorldTransform(btTransform(btQuaternion::getIdentity(), position));
         object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                   (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
@@ -183,6 +192,8 @@ struct BareScene {
         btVector3 inertia;
         btBoxShape(at(tuning.chassisHalfExtents)).calculateLocalInertia(tuning.massKg, inertia);
         auto chassis = std::make_unique<btRigidBody>(tuning.massKg, nullptr, &busShape, inertia);
+        chassis->setDamping(0.0f, kAngularDamping);
+        chassis->setFriction(kFriction);
         chassis->setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), at(kBusStart) + com));
         world.addRigidBody(chassis.get(), kDynamic, kSolids | kTriggerFixed);
         chassis->forceActivationState(DISABLE_DEACTIVATION);
@@ -300,30 +311,50 @@ struct BareScene {
     int changes = 0;
 };
 
-double secondsOf(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+/// CPU seconds of this thread: time the scheduler gives to other programs does not count.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+/// CPU seconds per step of `steps` steps in a row.
+template <typename Scene>
+double stepSeconds(Scene& scene, int steps) {
+    const double start = threadSeconds();
+    for (int i = 0; i < steps; ++i) {
+        scene.step();
+    }
+    return (threadSeconds() - start) / steps;
 }
 
 void BM_PhysicsLayerVersusBareBullet(benchmark::State& state) {
     eng::Log::setConsoleEnabled(false);
     const bool maySleep = state.range(0) != 0;
-    EngineScene project(maySleep);
+    // The layer's cost is the engine against bare Bullet with the same wheel rays (Bullet's GJK
+    // cast); the engine's own plain rays show what the game runs.
+    EngineScene project(maySleep, eng::BulletPhysicsWorld::RayTest::GjkConvexCast);
+    EngineScene game(maySleep, eng::BulletPhysicsWorld::RayTest::Plain);
     BareScene bare(maySleep, project.vehicle->vehicleTuning());
     // Let the boxes settle (and fall asleep: two seconds at rest).
     for (int i = 0; i < 300; ++i) {
         project.step();
+        game.step();
         bare.step();
     }
-    bench::Samples projectSteps, bareSteps;
+    // Blocks of ten steps each, the scenes taking turns.
+    bench::Samples projectSteps, gameSteps, bareSteps;
     for (auto _ : state) {
-        projectSteps.add(secondsOf([&] { project.step(); }));
-        bareSteps.add(secondsOf([&] { bare.step(); }));
+        projectSteps.add(stepSeconds(project, 10));
+        gameSteps.add(stepSeconds(game, 10));
+        bareSteps.add(stepSeconds(bare, 10));
     }
     projectSteps.report(state, "project_us", 1e6);
+    gameSteps.report(state, "plain_rays_us", 1e6);
     bareSteps.report(state, "bare_us", 1e6);
-    state.counters["ratio"] = projectSteps.stats().percentile(50) / bareSteps.stats().percentile(50);
+    const double bareMedian = bareSteps.stats().percentile(50);
+    state.counters["ratio"] = projectSteps.stats().percentile(50) / bareMedian;
+    state.counters["ratio_plain_rays"] = gameSteps.stats().percentile(50) / bareMedian;
     state.counters["bus_kmh"] = project.vehicle->speedKmh();
     state.counters["bare_kmh"] = bare.vehicle->getCurrentSpeedKmHour();
     eng::Log::setConsoleEnabled(true);
