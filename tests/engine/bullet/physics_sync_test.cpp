@@ -3,7 +3,9 @@
 #include "physics_scene.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace eng;
 using physics_test::PhysicsScene;
@@ -60,7 +62,7 @@ TEST(PhysicsSync, ABodyAtRestIsNotPulledUntilSomethingWakesIt) {
 }
 
 TEST(PhysicsSync, TheWorldListsOnlyTheBodiesItsStepMoved) {
-    Log::setConsoleEnabled(false);
+    QuietConsole quiet;
     BulletPhysicsWorld world;
     ColliderDesc ground;
     ground.halfExtents = {50, 1, 50};
@@ -92,6 +94,200 @@ TEST(PhysicsSync, TheWorldListsOnlyTheBodiesItsStepMoved) {
     EXPECT_TRUE(listed(resting));
     EXPECT_EQ(world.interpolatedTransform(resting, 0.0f).position.z, 3.0f)
         << "no interpolation across a teleport";
+}
+
+} // namespace
+
+// ---- what each step costs the world, counted on a world that counts the calls made to it ----
+
+namespace {
+
+using CountedScene = physics_test::PhysicsSceneOn<physics_test::CountingWorld>;
+
+/// A town-like scene: ground, a row of static kerbs, a kinematic barrier and a few crates at rest.
+struct Street {
+    CountedScene s;
+    GameObject* kerbs = nullptr;
+    GameObject* barrier = nullptr;
+    std::vector<GameObject*> crates;
+
+    Street() {
+        s.box(s.object("Ground", nullptr, {0, -1, 0}), {200, 2, 200});
+        kerbs = s.object("Kerbs");
+        for (int i = 0; i < 20; ++i) {
+            s.box(s.object("Kerb", kerbs, {float(i) * 3.0f, 0.1f, 20}), {2, 0.2f, 0.5f});
+        }
+        barrier = s.object("Barrier", nullptr, {0, 1, -20});
+        s.box(barrier, {4, 2, 0.5f});
+        barrier->addComponent<Rigidbody>()->setKinematic(true);
+        for (int i = 0; i < 8; ++i) {
+            GameObject* crate = s.object("Crate", nullptr, {float(i) * 2.0f, 0.5f, 0});
+            s.box(crate, {1, 1, 1});
+            crate->addComponent<Rigidbody>();
+            crates.push_back(crate);
+        }
+        s.seconds(4); // every crate settled and asleep
+        s.world.resetCounts();
+    }
+    /// Steps taken by the next `n` frames.
+    int64_t frames(int n) {
+        const uint64_t before = s.world.stepCount();
+        s.frames(n);
+        return int64_t(s.world.stepCount() - before);
+    }
+};
+
+TEST(PhysicsSyncCost, AWorldAtRestCostsNoPushNoPullAndNoRebind) {
+    Street street;
+    ASSERT_GT(street.frames(60), 40);
+    const auto& c = street.s.world.counts;
+    EXPECT_EQ(c.teleports, 0);
+    EXPECT_EQ(c.kinematicMoves, 0);
+    EXPECT_EQ(c.colliderMoves, 0);
+    EXPECT_EQ(c.collidersMade + c.collidersDestroyed, 0);
+    EXPECT_EQ(c.poseReads, 0) << "sleeping bodies are not read back";
+    EXPECT_TRUE(street.s.world.movedBodies().empty());
+}
+
+TEST(PhysicsSyncCost, OnlyWhatChangedIsPushed) {
+    struct Case {
+        const char* what;
+        std::function<void(Street&)> change;
+        int teleports, kinematicMoves, colliderMoves;
+    };
+    const std::vector<Case> cases = {
+        {"one kerb moved",
+         [](Street& st) {
+             st.kerbs->transform().children()[3]->setLocalPosition({9, 0.1f, 21});
+         },
+         0, 0, 1},
+        {"the kerbs' parent moved: each kerb once",
+         [](Street& st) {
+             st.kerbs->transform().setPosition({0, 0, 1});
+         },
+         0, 0, 20},
+        {"a crate put elsewhere by code",
+         [](Street& st) {
+             st.crates[2]->transform().setPosition({4, 3, 5});
+         },
+         1, 0, 0},
+        {"the kinematic barrier moved",
+         [](Street& st) {
+             st.barrier->transform().setPosition({1, 1, -20});
+         },
+         0, 1, 0},
+        {"a kerb given the place it has",
+         [](Street& st) {
+             Transform& t = *st.kerbs->transform().children()[5];
+             t.setLocalPosition(t.localPosition());
+         },
+         0, 0, 0},
+        {"a crate moved and moved back before the step",
+         [](Street& st) {
+             Transform& t = st.crates[0]->transform();
+             const glm::vec3 at = t.position();
+             t.setPosition(at + glm::vec3(0, 5, 0));
+             t.setPosition(at);
+         },
+         0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Street street;
+        k.change(street);
+        street.s.world.resetCounts();
+        street.frames(3); // at least one step
+        const auto& c = street.s.world.counts;
+        EXPECT_EQ(c.teleports, k.teleports);
+        EXPECT_EQ(c.kinematicMoves, k.kinematicMoves);
+        EXPECT_EQ(c.colliderMoves, k.colliderMoves);
+        EXPECT_EQ(c.collidersMade, 0) << "a move is not a rebind";
+        street.s.world.resetCounts();
+        street.frames(3);
+        EXPECT_EQ(c.teleports + c.kinematicMoves + c.colliderMoves, 0) << "pushed once, not every step";
+    }
+}
+
+TEST(PhysicsSyncCost, BodiesTheStepMovesArePulledAndFollowTheWorld) {
+    Street street;
+    GameObject* crate = street.crates[4];
+    auto* body = crate->getComponent<Rigidbody>();
+    body->setVelocity({0, 6, 0}); // a kick: awake again, up and down for a while
+    for (int frame = 0; frame < 30; ++frame) {
+        street.s.world.resetCounts();
+        const int64_t steps = street.frames(1);
+        const PhysicsPose simulated = street.s.world.bodyTransform(body->bodyId());
+        EXPECT_LT(glm::distance(crate->transform().position(), simulated.position), 1e-5f)
+            << "frame " << frame;
+        // One read per step for the kicked crate; its neighbours stay asleep.
+        EXPECT_EQ(street.s.world.counts.poseReads, steps + 1) << "frame " << frame; // +1: the read above
+    }
+    EXPECT_GT(crate->transform().position().y, 0.6f);
+    street.s.seconds(5);
+    street.s.world.resetCounts();
+    street.frames(30);
+    EXPECT_EQ(street.s.world.counts.poseReads, 0) << "asleep again";
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.02f);
+}
+
+TEST(PhysicsSyncCost, AColliderChangeRebindsThatColliderOnly) {
+    struct Case {
+        const char* what;
+        std::function<void(Street&)> change;
+        int made;
+        bool onABody; // the kerb (or crate) ends up on a body
+    };
+    auto kerb = [](Street& st) { return &st.kerbs->transform().children()[7]->gameObject(); };
+    const std::vector<Case> cases = {
+        {"a new size",
+         [&](Street& st) {
+             kerb(st)->getComponent<BoxCollider>()->setSize({2, 0.4f, 0.5f});
+         },
+         1, false},
+        {"made a trigger", [&](Street& st) { kerb(st)->getComponent<BoxCollider>()->setTrigger(true); }, 1,
+         false},
+        {"a body added to the kerb",
+         [&](Street& st) { kerb(st)->addComponent<Rigidbody>()->setKinematic(true); }, 1, true},
+        {"a body added to the kerbs' parent: all twenty join it",
+         [&](Street& st) { st.kerbs->addComponent<Rigidbody>()->setKinematic(true); }, 20, true},
+        {"a kerb put under the barrier (on its body)",
+         [&](Street& st) { kerb(st)->transform().setParent(&st.barrier->transform(), true); }, 1, true},
+        {"scaled: a new shape",
+         [&](Street& st) {
+             kerb(st)->transform().setLocalScale({1, 2, 1});
+         },
+         1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Street street;
+        GameObject* changed = kerb(street);
+        k.change(street);
+        street.frames(3);
+        const auto& c = street.s.world.counts;
+        EXPECT_EQ(c.collidersMade, k.made);
+        const ColliderId id = changed->getComponent<BoxCollider>()->colliderId();
+        ASSERT_FALSE(id.isNull());
+        EXPECT_EQ(street.s.world.colliderBody(id).isNull(), !k.onABody);
+        street.s.world.resetCounts();
+        street.frames(3);
+        EXPECT_EQ(c.collidersMade + c.collidersDestroyed, 0) << "rebound once";
+    }
+}
+
+TEST(PhysicsSyncCost, ARemovedBodyLeavesItsCollidersStaticWhereTheyStand) {
+    Street street;
+    auto* body = street.crates[1]->getComponent<Rigidbody>();
+    const glm::vec3 at = street.crates[1]->transform().position();
+    street.s.engine.destroy(body);
+    street.frames(3);
+    EXPECT_EQ(street.s.world.counts.collidersMade, 1);
+    const ColliderId id = street.crates[1]->getComponent<BoxCollider>()->colliderId();
+    EXPECT_TRUE(street.s.world.colliderBody(id).isNull());
+    const auto hit = street.s.physics.raycast(at + glm::vec3(0, 5, 0), at - glm::vec3(0, 5, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->gameObject(), street.crates[1]);
+    EXPECT_NEAR(hit->point.y, at.y + 0.5f, 1e-3f);
 }
 
 } // namespace
