@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/bullet/bullet_physics_world.h"
 #include "engine/physics/bullet/bullet_vehicle_sim.h"
+#include "kerb_and_ramp.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using eng::BulletPhysicsWorld;
 using RayTest = BulletPhysicsWorld::RayTest;
 
 TEST(PlainRay, MeetsBoxFacesExactlyWhereTheGjkCastComesCloseAndItsRoundedEdgesNeverFurtherOut) {
-    eng::Log::setConsoleEnabled(false);
+    eng::QuietConsole quiet;
     BulletPhysicsWorld world;
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -91,11 +92,10 @@ TEST(PlainRay, MeetsBoxFacesExactlyWhereTheGjkCastComesCloseAndItsRoundedEdgesNe
         EXPECT_GT(glm::dot(plain->normal, gjk->normal), 0.9999f) << "ray " << i;
     }
     EXPECT_GT(faces, 1500);
-    eng::Log::setConsoleEnabled(true);
 }
 
 TEST(PlainRay, SkipsTheIgnoredBodyAndTriggersAndFindsCompoundChildren) {
-    eng::Log::setConsoleEnabled(false);
+    eng::QuietConsole quiet;
     BulletPhysicsWorld world;
     eng::ColliderDesc ground;
     ground.halfExtents = {50, 1, 50};
@@ -133,53 +133,17 @@ TEST(PlainRay, SkipsTheIgnoredBodyAndTriggersAndFindsCompoundChildren) {
         // A ray from inside a box meets nothing of it.
         EXPECT_FALSE(world.raycast({0, 1, 2}, {0, 1.5f, 2}));
     }
-    eng::Log::setConsoleEnabled(true);
 }
 
-/// The bus driven over a kerb (up onto a sidewalk slab and down again) and up and down a ramp with
-/// one kind of wheel ray; its chassis position at every step.
+/// The bus driven over a kerb and up a ramp with one kind of wheel ray; its chassis position at every
+/// step.
 std::vector<glm::vec3> driveOverKerbsAndRamp(RayTest kind) {
-    eng::Log::setConsoleEnabled(false);
-    BulletPhysicsWorld world;
-    world.setRayTest(kind);
-    eng::BulletVehicleSim sim(world);
-    eng::ColliderDesc ground;
-    ground.halfExtents = {300, 1, 300};
-    ground.localPose.position = {0, -1, 0};
-    world.createCollider({}, ground);
-    // A sidewalk slab 18 cm high and 6 m wide across the road, crossed at an angle.
-    eng::ColliderDesc sidewalk;
-    sidewalk.halfExtents = {20, 0.09f, 3};
-    sidewalk.localPose.position = {0, 0.09f, 25};
-    sidewalk.localPose.rotation = glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 1, 0));
-    world.createCollider({}, sidewalk);
-    // A ramp rising 7 degrees from the ground, from z = 48 on.
-    const float slope = glm::radians(7.0f);
-    eng::ColliderDesc ramp;
-    ramp.halfExtents = {8, 0.5f, 20};
-    ramp.localPose.position = {0, 20.0f * std::sin(slope) - 0.5f * std::cos(slope),
-                               48.0f + 20.0f * std::cos(slope)};
-    ramp.localPose.rotation = glm::angleAxis(-slope, glm::vec3(1, 0, 0));
-    world.createCollider({}, ramp);
-
-    eng::BodyDesc desc;
-    desc.pose.position = {0, 0.2f, 0};
-    const eng::BodyId bus = world.createBody(desc);
-    eng::ColliderDesc chassis;
-    chassis.halfExtents = {1.25f, 1.45f, 6.0f};
-    chassis.localPose.position = {0, 1.8f, 0};
-    world.createCollider(bus, chassis);
-    const eng::VehicleId vehicle = sim.createVehicle(bus, eng::VehicleTuning{});
-    sim.startEngine(vehicle);
-    eng::VehicleInput input;
-    input.throttle = 0.6f;
-    sim.setInput(vehicle, input);
+    eng::QuietConsole quiet;
+    physics_test::KerbAndRamp scene(kind);
     std::vector<glm::vec3> path;
-    for (int i = 0; i < 600; ++i) { // 12 s
-        world.step();
-        path.push_back(world.bodyTransform(bus).position);
+    for (int i = 0; i < physics_test::KerbAndRamp::kSteps; ++i) {
+        path.push_back(scene.step());
     }
-    eng::Log::setConsoleEnabled(true);
     return path;
 }
 
