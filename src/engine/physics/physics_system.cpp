@@ -510,6 +510,7 @@ void PhysicsSystem::pushPoses(Engine& engine) {
 }
 
 void PhysicsSystem::pullPoses(Engine& engine) {
+    const size_t firstMove = m_moved.size();
     for (BodyId id : m_world->movedBodies()) {
         // The user id is the handle of the Rigidbody that made the body (checked for its generation).
         auto* rb = static_cast<Rigidbody*>(
@@ -526,7 +527,44 @@ void PhysicsSystem::pullPoses(Engine& engine) {
         t.setPosition(pose.position);
         t.setRotation(pose.rotation);
         rb->m_lastPose = objectPose(rb->gameObject());
+        rb->m_pulledAt = m_world->stepCount();
     }
+    dropPulledMoves(engine, firstMove);
+}
+
+bool PhysicsSystem::ridesPulledBody(Engine& engine, const GameObject& object) const {
+    const uint64_t step = m_world->stepCount();
+    auto own = m_bodyByObject.find(handleToUserId(object.handle()));
+    if (own != m_bodyByObject.end() && own->second->m_pulledAt != step) {
+        return false; // a body of its own that the step did not move (a kinematic one under the bus)
+    }
+    for (const auto& component : object.components()) {
+        const auto* c = dynamic_cast<const Collider*>(component.get());
+        if (!c || c->m_system != this) {
+            continue;
+        }
+        const auto* body = static_cast<const Component*>(engine.handles().get(c->m_boundRigidbody));
+        const auto* rb = dynamic_cast<const Rigidbody*>(body);
+        if (c->m_id.isNull() || !rb || rb->m_pulledAt != step) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PhysicsSystem::dropPulledMoves(Engine& engine, size_t first) {
+    // Only the pull ran since `first`: no code moved anything in between, so these objects moved
+    // with their bodies and keep their places on them.
+    size_t kept = first;
+    for (size_t i = first; i < m_moved.size(); ++i) {
+        auto* o = static_cast<GameObject*>(engine.handles().get(m_moved[i]));
+        if (o && !o->isDestroyed() && o->transform().listener() == this && ridesPulledBody(engine, *o)) {
+            o->transform().acknowledgeMove();
+            continue;
+        }
+        m_moved[kept++] = m_moved[i];
+    }
+    m_moved.resize(kept);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -148,6 +148,10 @@ private:
     void bindCollider(Collider& collider);
     void pushPoses(Engine& engine);
     void pullPoses(Engine& engine);
+    /// Acknowledges the moves a pull gave the pulled bodies' objects and the colliders riding on them
+    /// (from `first` on in the list of moves): their place on their body is unchanged.
+    void dropPulledMoves(Engine& engine, size_t first);
+    bool ridesPulledBody(Engine& engine, const GameObject& object) const;
     void dispatchTriggers(Engine& engine);
     void endOverlaps(Collider& collider);
     const Rigidbody* movingBodyAbove(const GameObject& object) const;

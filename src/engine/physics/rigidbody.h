@@ -64,6 +64,7 @@ private:
     BodyId m_body;
     PhysicsPose m_lastPose;  // the object's world pose when the world last matched it
     bool m_floating = false; // in the system's list of bodies held up against gravity
+    uint64_t m_pulledAt = 0; // the world step whose pose was last written to the object (0: none)
 };
 
 } // namespace eng

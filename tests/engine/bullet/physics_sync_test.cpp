@@ -230,6 +230,34 @@ TEST(PhysicsSyncCost, BodiesTheStepMovesArePulledAndFollowTheWorld) {
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.02f);
 }
 
+TEST(PhysicsSyncCost, PartsRidingAMovingBodyCostNothingUntilCodeMovesOne) {
+    Street street;
+    CountedScene& s = street.s;
+    GameObject* cart = s.object("Cart", nullptr, {0, 6, -8});
+    s.box(cart, {2, 0.5f, 4});
+    std::vector<GameObject*> parts;
+    for (int i = 0; i < 4; ++i) {
+        parts.push_back(s.object("Part", cart, {i < 2 ? -0.8f : 0.8f, 0.5f, i % 2 ? -1.5f : 1.5f}));
+        s.box(parts.back(), {0.4f, 0.4f, 0.4f});
+    }
+    cart->addComponent<Rigidbody>()->setMass(200);
+    s.frames(2);
+    s.world.resetCounts();
+    ASSERT_GT(street.frames(20), 10); // falling all the while
+    EXPECT_EQ(s.world.counts.colliderMoves, 0) << "the parts move with their body, not by themselves";
+    EXPECT_EQ(s.world.counts.teleports, 0);
+
+    // A part moved on the falling cart is pushed, once, and the world has it there.
+    parts[0]->transform().setLocalPosition({-0.8f, 2.5f, 1.5f});
+    street.frames(3);
+    EXPECT_EQ(s.world.counts.colliderMoves, 1);
+    const glm::vec3 top = parts[0]->transform().position();
+    const auto hit = s.physics.raycast(top + glm::vec3(0, 3, 0), top);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->gameObject(), parts[0]);
+    EXPECT_NEAR(hit->point.y, top.y + 0.2f, 0.05f) << "moved by a step since the pose was read";
+}
+
 TEST(PhysicsSyncCost, AColliderChangeRebindsThatColliderOnly) {
     struct Case {
         const char* what;
