@@ -87,7 +87,8 @@ struct EngineScene {
         c->size = size;
         return c;
     }
-    void step() { engine.runFrame(0.02); }
+    // Out of line, as the bare scene's, so that a profile (callgrind --toggle-collect) shows each.
+    [[gnu::noinline]] void step() { engine.runFrame(0.02); }
 
     eng::BulletPhysicsWorld world;
     eng::BulletVehicleSim sim{world};
@@ -280,7 +281,7 @@ struct BareScene {
         overlaps = std::move(now);
     }
 
-    void step() {
+    [[gnu::noinline]] void step() {
         for (int i = 0; i < 2; ++i) {
             drive(0.01f);
             world.stepSimulation(0.01f, 0);

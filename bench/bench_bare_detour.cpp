@@ -66,7 +66,8 @@ struct EngineWalkers {
         }
     }
     ~EngineWalkers() { engine.unloadSceneObjects(); }
-    void step() {
+    // Out of line, as the bare side's, so that a profile (callgrind --toggle-collect) shows each.
+    [[gnu::noinline]] void step() {
         engine.runFrame(kStep);
         for (eng::NavAgent* a : walkers) {
             if (!a->hasPath()) {
@@ -131,7 +132,7 @@ struct BareWalkers {
         crowd->requestMoveTarget(agent, ref, &point.x);
         return point;
     }
-    void step() {
+    [[gnu::noinline]] void step() {
         crowd->update(kStep, nullptr);
         for (size_t i = 0; i < agentIds.size(); ++i) {
             const float* p = crowd->getAgent(agentIds[i])->npos;

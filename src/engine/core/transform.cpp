@@ -109,7 +109,8 @@ const glm::mat4& Transform::localToWorld() const {
 }
 
 glm::vec3 Transform::position() const {
-    return glm::vec3(localToWorld()[3]);
+    // A root's place is its local position, exactly the matrix's last column: no matrix needed.
+    return m_parent ? glm::vec3(localToWorld()[3]) : m_localPosition;
 }
 
 void Transform::setPosition(const glm::vec3& p) {
