@@ -46,8 +46,8 @@ struct HeadlessGame {
         platform->navigation().setMeshCache(&navMeshes);
         scenes = std::make_unique<eng::SceneManager>(*engine);
         eng::LoadError error;
-        ok =
-            scenes->loadBuildTable(&error) && scenes->validateAll(&error) && scenes->loadSceneNow("MainMenu");
+        // No validateAll: it would read (and keep) every template, the town's too, before the load.
+        ok = scenes->loadBuildTable(&error) && scenes->loadSceneNow("MainMenu");
         engine->runFrame(kFrame);
     }
     ~HeadlessGame() {
