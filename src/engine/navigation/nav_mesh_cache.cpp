@@ -1,5 +1,6 @@
 #include "engine/navigation/nav_mesh_cache.h"
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
@@ -124,15 +125,15 @@ std::optional<std::vector<uint8_t>> NavMeshCache::read(const std::string& path,
         logWarning("navigation: the stored navmesh {} is not used ({})", path, why);
         return std::nullopt;
     };
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    const auto read = Assets::readBytes(path);
+    if (!read) {
         return damaged("it cannot be read");
     }
+    const std::vector<uint8_t>& bytes = *read;
     if (bytes.size() < kHeaderBytes) {
         return damaged("too short");
     }
-    const char* at = bytes.data();
+    const char* at = reinterpret_cast<const char*>(bytes.data());
     FileHeader h;
     std::memcpy(h.magic, at, sizeof(h.magic));
     at += sizeof(h.magic);
