@@ -1,7 +1,7 @@
 // Whole levels driven by the autopilot, headless on one core: simulated seconds per wall second and
-// the peak memory of the run. Each run is a forked child that runs the program from its command
-// line, so every run starts from a fresh process state and its memory is measured alone.
-#include "app/program.h"
+// the peak memory of the run. Each run is the program itself in a fresh process, from its start to
+// its end, so its memory is measured alone.
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -27,7 +27,10 @@ struct LevelRun {
     bool completed = false;
     double simulatedSeconds = 0.0;
     double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;
     double peakMegabytes = 0.0;
+    double frameP50Ms = 0.0; ///< of the level's frames
+    double frameP99Ms = 0.0;
 };
 
 LevelRun runLevel(int level, int cpu) {
@@ -39,26 +42,15 @@ LevelRun runLevel(int level, int cpu) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        sched_setaffinity(0, sizeof(set), &set);
+        bench::pinToCpu(cpu);
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int nullFd = open("/dev/null", O_WRONLY);
         dup2(outFd, STDOUT_FILENO);
         dup2(nullFd, STDERR_FILENO);
-        std::vector<std::string> args{
-            "busgame", "--headless", "--fps",       "30",         "--seed",
-            "7",       "--data-dir", data.string(), "--autoplay", std::to_string(level)};
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        const int code = app::runProgram(static_cast<int>(args.size()), argv.data());
-        std::cout.flush();
-        std::fflush(stdout);
-        _exit(code);
+        execl(BUSGAME_BINARY, BUSGAME_BINARY, "--headless", "--fps", "30", "--seed", "7", "--data-dir",
+              data.c_str(), "--autoplay", std::to_string(level).c_str(), "--stats",
+              static_cast<char*>(nullptr));
+        _exit(127);
     }
     if (pid < 0) {
         return run;
@@ -68,9 +60,14 @@ LevelRun runLevel(int level, int cpu) {
     wait4(pid, &status, 0, &usage);
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.cpuSeconds = bench::seconds(usage.ru_utime) + bench::seconds(usage.ru_stime);
     std::ifstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.value("type", "") == "stats" && j["scenes"].contains("Gameplay")) {
+            run.frameP50Ms = j["scenes"]["Gameplay"]["frame_ms"]["p50"].get<double>();
+            run.frameP99Ms = j["scenes"]["Gameplay"]["frame_ms"]["p99"].get<double>();
+        }
         if (!j.is_discarded() && j.value("type", "") == "autoplay" && j.value("event", "") == "level_end") {
             run.completed = j.value("result", "") == "completed";
             run.simulatedSeconds = j.value("clock", 0.0);
@@ -85,7 +82,8 @@ LevelRun runLevel(int level, int cpu) {
 void BM_AutoplayLevel(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const int cpu = std::max(0, sched_getcpu());
-    double simulated = 0.0, wall = 0.0, peak = 0.0;
+    double simulated = 0.0, peak = 0.0;
+    eng::SampleStats wall, cpuTime, frameP50, frameP99;
     for (auto _ : state) {
         const LevelRun run = runLevel(level, cpu);
         if (!run.completed) {
@@ -93,13 +91,22 @@ void BM_AutoplayLevel(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(run.wallSeconds);
-        simulated += run.simulatedSeconds;
-        wall += run.wallSeconds;
+        simulated = run.simulatedSeconds;
+        wall.add(run.wallSeconds);
+        cpuTime.add(run.cpuSeconds);
+        frameP50.add(run.frameP50Ms);
+        frameP99.add(run.frameP99Ms);
         peak = std::max(peak, run.peakMegabytes);
     }
-    state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
-    state.counters["sim_per_wall"] = wall > 0 ? simulated / wall : 0.0;
+    // Medians: a busy machine slows single runs, not the typical one.
+    state.counters["simulated_s"] = simulated;
+    state.counters["wall_ms_median"] = wall.percentile(50) * 1e3;
+    state.counters["cpu_ms_median"] = cpuTime.percentile(50) * 1e3;
+    state.counters["sim_per_wall"] = simulated / std::max(wall.percentile(50), 1e-9);
+    state.counters["sim_per_cpu"] = simulated / std::max(cpuTime.percentile(50), 1e-9);
     state.counters["peak_MB"] = peak;
+    state.counters["frame_p50_ms"] = frameP50.percentile(50);
+    state.counters["frame_p99_ms"] = frameP99.percentile(50);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Bus stop timings: a whole passenger exchange at a stop with the city bus (eight passengers board
 // and walk to their seats), and one frame of the bus standing in a stop's zone while the stay runs.
+#include "bench_support.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/engine_types.h"
 #include "engine/physics/bullet/bullet_physics_world.h"
 #include "engine/physics/bullet/bullet_vehicle_sim.h"
 #include "engine/physics/physics_system.h"
@@ -12,7 +12,6 @@
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "game/bus/parking_controller.h"
-#include "game/game_types.h"
 #include "game/state/game_contants.h"
 
 #include <benchmark/benchmark.h>
@@ -20,16 +19,6 @@
 #include <memory>
 
 namespace {
-
-eng::Registry& busBenchRegistry() {
-    static eng::Registry r = [] {
-        eng::Registry reg;
-        eng::registerEngineTypes(reg);
-        game::registerGameTypes(reg);
-        return reg;
-    }();
-    return r;
-}
 
 /// The city bus parked in a bus stop's zone with `passengers` waiting at the kerb.
 struct StopScene {
@@ -59,7 +48,7 @@ struct StopScene {
     eng::BulletPhysicsWorld world;
     eng::BulletVehicleSim sim{world};
     eng::PhysicsSystem physics{&world, &sim};
-    eng::Engine engine{busBenchRegistry(), 3};
+    eng::Engine engine{bench::gameRegistry(), 3};
     eng::SceneManager scenes{engine};
     game::ParkingController* stop = nullptr;
 };

@@ -1,16 +1,15 @@
 // Main menu timings: opening the menu scene from its file (parse, build, first frame with the saved
 // progress restored) and one frame of the open bus panel with its turntable turning and its canvas laid
 // out for drawing.
+#include "bench_support.h"
 #include "engine/ads/ad_sandbox.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/engine_types.h"
 #include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
-#include "game/game_types.h"
 #include "game/menus/main_menus.h"
 #include "game/state/game_contants.h"
 
@@ -18,16 +17,6 @@
 #include <memory>
 
 namespace {
-
-eng::Registry& menuRegistry() {
-    static eng::Registry r = [] {
-        eng::Registry reg;
-        eng::registerEngineTypes(reg);
-        game::registerGameTypes(reg);
-        return reg;
-    }();
-    return r;
-}
 
 struct Menu {
     eng::MemoryPreferences prefs;
@@ -40,7 +29,7 @@ struct Menu {
     Menu() {
         game::GameContants::resetToProcessStart();
         eng::Assets::setDirectories(BUSGAME_ASSETS_DIR, BUSGAME_GENERATED_DIR);
-        engine = std::make_unique<eng::Engine>(menuRegistry(), 7);
+        engine = std::make_unique<eng::Engine>(bench::gameRegistry(), 7);
         engine->setPrefs(&prefs);
         engine->setApp(&app);
         ads = eng::AdSandbox::install(*engine, eng::AdSandbox::configuredSettings(*engine));

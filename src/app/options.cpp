@@ -24,7 +24,12 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
         ->check(CLI::Range(0, 9));
     cli.add_option("--bus", o.autoplayBus, "Bus for --autoplay (0-3)")->check(CLI::Range(0, 3));
     cli.add_flag("--validate", o.validateOnly, "Check every scene and template file, then exit");
+    cli.add_flag("--stats", o.stats,
+                 "At the end, print frame-time percentiles (simulation, render submit, present) and the "
+                 "peak memory");
     cli.add_flag("--offline", o.offline, "Send no web requests (the server time stays unknown)");
+    // The build records its own check of the files, so that starts on them need not repeat it.
+    cli.add_option("--validation-stamp", o.validationStamp)->group("");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

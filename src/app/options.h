@@ -19,8 +19,12 @@ struct Options {
     std::optional<int> autoplayLevel;
     int autoplayBus = 0;
     bool validateOnly = false;
+    /// Print frame-time percentiles and the peak memory at the end of the run.
+    bool stats = false;
     /// No web requests leave the program (the null web transport).
     bool offline = false;
+    /// With validateOnly: where to record that the files passed (the build's own check).
+    std::string validationStamp;
 };
 
 /// Parses the command line. Returns nullopt when the program should exit with *exitCode (help,

@@ -44,6 +44,7 @@ public:
     eng::AppServices& appServices() { return *m_appServices; }
     eng::AudioDevice& audioDevice() { return *m_audioDevice; }
     eng::WebRequests& web() { return *m_web; }
+    eng::NavigationSystem& navigation() { return *m_nav; }
 
 private:
     bool openWindow(bool hidden);

@@ -5,9 +5,11 @@
 #include "app/autopilot.h"
 #include "app/developer_overlay.h"
 #include "app/drive_console_command.h"
+#include "app/frame_stats.h"
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
+#include "app/validation_stamp.h"
 #include "app/web_console_command.h"
 #include "engine/ads/ad_sandbox.h"
 #include "engine/audio/audio_device.h"
@@ -17,6 +19,8 @@
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/input/input_system.h"
+#include "engine/navigation/nav_mesh_cache.h"
+#include "engine/navigation/navigation_system.h"
 #include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/render_system.h"
@@ -33,9 +37,12 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -45,16 +52,6 @@ std::atomic<bool> g_stopRequested{false};
 
 void onSignal(int) {
     g_stopRequested = true;
-}
-
-eng::Registry& programRegistry() {
-    static eng::Registry registry = [] {
-        eng::Registry r;
-        eng::registerEngineTypes(r);
-        game::registerGameTypes(r);
-        return r;
-    }();
-    return registry;
 }
 
 eng::Json loadConfig(const std::string& file) {
@@ -100,9 +97,14 @@ public:
 
 private:
     bool setUp();
+    /// Checks every scene and template file, unless these very files passed before.
+    bool checkSceneFiles();
     void addConsoleCommands(AutomationConsole& console);
     RunMode chooseMode() const;
     int runLoop();
+    /// One frame, timed by its parts with --stats.
+    void runFrame(double dt);
+    void printStats() const;
     bool screenshotDue();
     void tearDown();
 
@@ -113,9 +115,11 @@ private:
     std::unique_ptr<eng::SceneManager> m_scenes;
     std::unique_ptr<PlatformSetup> m_platform;
     std::shared_ptr<eng::AdSandbox> m_ads;
+    std::unique_ptr<eng::NavMeshCache> m_navMeshes;
     std::unique_ptr<DeveloperOverlay> m_overlay;
     std::unique_ptr<AutomationConsole> m_console;
     std::unique_ptr<Autopilot> m_autopilot;
+    FrameStats m_frameStats;
     int m_logListener = 0;
     int m_exitCode = 0;
 };
@@ -152,6 +156,11 @@ bool Program::setUp() {
     game::conformSavedValues(*m_prefs);
     m_engine->setPrefs(m_prefs.get());
     m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode(), m_options.offline);
+    // Navmeshes baked when the program was built come first; other bakes are kept beside the saves.
+    m_navMeshes = std::make_unique<eng::NavMeshCache>(
+        std::vector<std::string>{(std::filesystem::path(BUSGAME_GENERATED_DIR) / "navmesh").string()},
+        (std::filesystem::path(m_dataDir) / "navmesh").string());
+    m_platform->navigation().setMeshCache(m_navMeshes.get());
     if (m_platform->mode() == RunMode::Windowed) {
         m_overlay = std::make_unique<DeveloperOverlay>(*m_engine);
         m_platform->render().setImGuiCallback([this] { m_overlay->draw(); });
@@ -170,9 +179,7 @@ bool Program::setUp() {
         printJsonLine({{"type", "event"}, {"event", "scene"}, {"name", e.name}, {"index", e.index}});
     });
 
-    eng::LoadError error;
-    if (!m_scenes->loadBuildTable(&error) || !m_scenes->validateAll(&error)) {
-        eng::logError("Broken scene data: {}", error.text());
+    if (!checkSceneFiles()) {
         m_exitCode = 2;
         return false;
     }
@@ -205,6 +212,28 @@ bool Program::setUp() {
         return false;
     }
     return !m_engine->quitRequested();
+}
+
+bool Program::checkSceneFiles() {
+    eng::LoadError error;
+    if (!m_scenes->loadBuildTable(&error)) {
+        eng::logError("Broken scene data: {}", error.text());
+        return false;
+    }
+    const ValidationStamp stamp(eng::Assets::assetsDir(), eng::Assets::generatedDir());
+    const std::string built = (std::filesystem::path(BUSGAME_GENERATED_DIR) / "validated").string();
+    const std::string saved = (std::filesystem::path(m_dataDir) / "validated").string();
+    if (!m_options.validateOnly && stamp.recordedIn({built, saved})) {
+        eng::logInfo("The scene and template files passed their check before; not checked again");
+        return true;
+    }
+    if (!m_scenes->validateAll(&error)) {
+        eng::logError("Broken scene data: {}", error.text());
+        return false;
+    }
+    stamp.record(m_options.validateOnly && !m_options.validationStamp.empty() ? m_options.validationStamp
+                                                                              : saved);
+    return true;
 }
 
 void Program::addConsoleCommands(AutomationConsole& console) {
@@ -266,6 +295,32 @@ bool Program::screenshotDue() {
     return true;
 }
 
+void Program::runFrame(double dt) {
+    if (!m_options.stats) {
+        m_engine->runFrame(dt);
+        return;
+    }
+    const eng::RenderSystemStats& drawn = m_platform->render().stats();
+    const uint64_t framesBefore = drawn.frames;
+    const std::string scene = m_scenes->current().name;
+    const auto start = std::chrono::steady_clock::now();
+    m_engine->runFrame(dt);
+    const double frameMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const bool rendered = drawn.frames != framesBefore;
+    const double drawList = rendered ? drawn.buildMilliseconds : 0.0;
+    m_frameStats.addFrame(scene, frameMs, drawList, rendered ? drawList + drawn.renderMilliseconds : 0.0,
+                          rendered ? drawn.presentMilliseconds : 0.0);
+}
+
+void Program::printStats() const {
+    if (!m_options.stats) {
+        return;
+    }
+    printJsonLine(m_frameStats.summary());
+    std::fprintf(stderr, "%s", m_frameStats.text().c_str());
+}
+
 int Program::runLoop() {
     // Headless and offscreen runs use a fixed frame step, so they are reproducible; a window runs
     // on the real clock.
@@ -288,7 +343,7 @@ int Program::runLoop() {
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
         }
-        m_engine->runFrame(dt);
+        runFrame(dt);
         if (screenshotDue()) {
             break;
         }
@@ -309,6 +364,7 @@ void Program::tearDown() {
     m_ads.reset();
     m_scenes.reset();
     m_platform.reset();
+    m_navMeshes.reset();
     m_engine.reset();
     if (m_logListener) {
         eng::Log::removeListener(m_logListener);
@@ -333,6 +389,7 @@ int Program::run() {
             eng::logError("The frame loop stopped with an unknown exception");
             code = 5;
         }
+        printStats();
     } else {
         code = m_exitCode;
     }
@@ -341,6 +398,16 @@ int Program::run() {
 }
 
 } // namespace
+
+eng::Registry& programRegistry() {
+    static eng::Registry registry = [] {
+        eng::Registry r;
+        eng::registerEngineTypes(r);
+        game::registerGameTypes(r);
+        return r;
+    }();
+    return registry;
+}
 
 int runProgram(int argc, char** argv) {
     int exitCode = 0;

@@ -134,4 +134,47 @@ TEST_F(Program, ABrokenSceneFileExitsWithAClearErrorInsteadOfCrashing) {
     EXPECT_TRUE(named) << r.raw;
 }
 
+TEST_F(Program, StartsOnFilesThatPassedTheirCheckSkipItAndAnyChangeChecksAgain) {
+    fs::path assets = dir / "assets";
+    fs::copy(BUSGAME_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+    auto skipped = [](const RunResult& r) {
+        for (const json& j : r.lines) {
+            if (j.value("event", "") == "log" &&
+                j.value("text", "").find("not checked again") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string args = "--assets " + assets.string();
+    RunResult first = run("wait 2\nscene\n", args);
+    EXPECT_EQ(first.exitCode, 0) << first.raw;
+    EXPECT_FALSE(skipped(first)) << "files nobody checked yet are checked";
+    EXPECT_TRUE(fs::exists(dir / "data" / "validated"));
+    RunResult second = run("wait 2\nscene\n", args);
+    EXPECT_EQ(second.exitCode, 0) << second.raw;
+    EXPECT_TRUE(skipped(second));
+
+    // A broken level is not loaded at start-up, but changing its file makes the start check it.
+    std::ofstream(assets / "templates" / "level_7.json", std::ios::trunc)
+        << R"({"format": 1, "root": {"name": "Level7", "components": [{"type": "NoSuchComponent"}]}})";
+    RunResult third = run("wait 2\nscene\n", args);
+    EXPECT_EQ(third.exitCode, 2) << third.raw;
+    EXPECT_FALSE(skipped(third));
+    EXPECT_NE(third.raw.find("level_7.json"), std::string::npos) << third.raw;
+}
+
+TEST_F(Program, StatsPrintFramePercentilesAndPeakMemoryAtTheEnd) {
+    RunResult r = run("wait 2\nquit\n", "--stats");
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    const std::vector<json> stats = ofType(r, "stats");
+    ASSERT_EQ(stats.size(), 1u) << r.raw;
+    EXPECT_GE(stats[0]["frames"].get<int>(), 120);
+    EXPECT_GT(stats[0]["frame_ms"]["max"].get<double>(), 0.0);
+    EXPECT_LE(stats[0]["frame_ms"]["p50"].get<double>(), stats[0]["frame_ms"]["p99"].get<double>());
+    EXPECT_EQ(stats[0]["render_submit_ms"]["max"], 0.0) << "a headless run draws nothing";
+    EXPECT_GT(stats[0]["peak_rss_mb"].get<double>(), 0.0);
+    EXPECT_GT(stats[0]["scenes"]["MainMenu"]["frames"].get<int>(), 0) << "the menu opens after 1.2 s";
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -163,7 +165,22 @@ void putTag(std::vector<std::byte>& out, const char* tag) {
 } // namespace
 
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<int16_t> samples)
-    : m_name(std::move(name)), m_sampleRate(sampleRate), m_channels(channels), m_samples(std::move(samples)) {
+    : m_name(std::move(name)), m_sampleRate(sampleRate), m_channels(channels),
+      m_frames(samples.size() / static_cast<size_t>(channels)), m_samples(std::move(samples)) {}
+
+AudioClip::AudioClip(std::string name, int sampleRate, int channels, size_t frames,
+                     std::function<std::vector<int16_t>()> load)
+    : m_name(std::move(name)), m_sampleRate(sampleRate), m_channels(channels), m_frames(frames),
+      m_load(std::move(load)) {}
+
+const std::vector<int16_t>& AudioClip::samples() const {
+    std::call_once(m_loaded, [this] {
+        if (m_load) {
+            m_samples = m_load();
+            m_load = nullptr;
+        }
+    });
+    return m_samples;
 }
 
 std::shared_ptr<const AudioClip> AudioClip::fromSamples(std::string name, int sampleRate, int channels,
@@ -185,104 +202,208 @@ std::shared_ptr<const AudioClip> AudioClip::fromSamples(std::string name, int sa
         new AudioClip(std::move(name), sampleRate, channels, std::move(samples)));
 }
 
-std::shared_ptr<const AudioClip> AudioClip::parseWav(std::span<const std::byte> bytes, std::string name,
-                                                     std::string* error) {
-    ByteReader r(bytes);
-    if (bytes.size() < 12) {
-        return fail(error, "file is too short to be a WAV file");
-    }
-    if (!r.tag("RIFF")) {
-        return fail(error, "not a RIFF file");
-    }
-    r.u32(); // RIFF size: writers disagree on it, so the chunk sizes below are what count
-    if (!r.tag("WAVE")) {
-        return fail(error, "RIFF file is not of type WAVE");
+namespace {
+
+/// Where a WAV file keeps its samples, as its chunks say.
+struct WavLayout {
+    WavFormat format;
+    uint64_t dataOffset = 0;
+    uint64_t dataBytes = 0;
+};
+
+/// The bytes of a WAV file held in memory.
+class MemoryBytes {
+public:
+    explicit MemoryBytes(std::span<const std::byte> bytes) : m_bytes(bytes) {}
+    uint64_t size() const { return m_bytes.size(); }
+    std::span<const std::byte> read(uint64_t offset, size_t count) {
+        return m_bytes.subspan(size_t(offset), std::min<size_t>(count, m_bytes.size() - size_t(offset)));
     }
 
-    std::optional<WavFormat> format;
-    std::optional<std::span<const std::byte>> data;
-    while (r.remaining() >= 8 && !(format && data)) {
-        size_t chunkStart = r.position();
-        std::string id = r.tagText();
-        uint32_t size = *r.u32();
-        if (size > r.remaining()) {
-            return fail(error,
-                        fmt::format("chunk '{}' at byte {} claims {} bytes but only {} remain (truncated "
-                                    "file)",
-                                    id, chunkStart, size, r.remaining()));
+private:
+    std::span<const std::byte> m_bytes;
+};
+
+/// The bytes of a WAV file read from disk as they are asked for.
+class FileBytes {
+public:
+    FileBytes(std::ifstream& in, uint64_t size) : m_in(in), m_size(size) {}
+    uint64_t size() const { return m_size; }
+    std::span<const std::byte> read(uint64_t offset, size_t count) {
+        m_buffer.resize(std::min<uint64_t>(count, m_size - offset));
+        m_in.seekg(std::streamoff(offset));
+        m_in.read(reinterpret_cast<char*>(m_buffer.data()), std::streamsize(m_buffer.size()));
+        m_buffer.resize(m_in ? m_buffer.size() : size_t(std::max<std::streamsize>(m_in.gcount(), 0)));
+        m_in.clear();
+        return m_buffer;
+    }
+
+private:
+    std::ifstream& m_in;
+    uint64_t m_size;
+    std::vector<std::byte> m_buffer;
+};
+
+/// Walks the chunks up to the samples: the format first, then the data chunk.
+template <typename Bytes>
+std::optional<WavLayout> scanWav(Bytes& bytes, std::string* error) {
+    auto failed = [error](std::string text) {
+        fail(error, std::move(text));
+        return std::nullopt;
+    };
+    const uint64_t size = bytes.size();
+    if (size < 12) {
+        return failed("file is too short to be a WAV file");
+    }
+    {
+        const std::span<const std::byte> head = bytes.read(0, 12);
+        if (head.size() < 12) {
+            return failed("reading the file failed");
         }
-        auto body = r.take(size);
-        if (size % 2 == 1) {
-            r.skip(1); // chunks are padded to an even size; a missing pad byte at the very end is harmless
+        ByteReader r(head);
+        if (!r.tag("RIFF")) {
+            return failed("not a RIFF file");
+        }
+        r.u32(); // RIFF size: writers disagree on it, so the chunk sizes below are what count
+        if (!r.tag("WAVE")) {
+            return failed("RIFF file is not of type WAVE");
+        }
+    }
+    // A format chunk is a few dozen bytes; more than this is not read.
+    constexpr size_t kMaxFormatBytes = 4096;
+    std::optional<WavFormat> format;
+    std::optional<WavLayout> data;
+    uint64_t at = 12;
+    while (size - at >= 8 && !(format && data)) {
+        const uint64_t chunkStart = at;
+        const std::span<const std::byte> head = bytes.read(at, 8);
+        if (head.size() < 8) {
+            return failed("reading the file failed");
+        }
+        ByteReader r(head);
+        const std::string id = r.tagText();
+        const uint32_t chunkSize = *r.u32();
+        at += 8;
+        if (chunkSize > size - at) {
+            return failed(fmt::format("chunk '{}' at byte {} claims {} bytes but only {} remain (truncated "
+                                      "file)",
+                                      id, chunkStart, chunkSize, size - at));
         }
         if (id == "fmt ") {
             WavFormat f;
             std::string why;
-            if (!parseFormat(body, f, why)) {
-                return fail(error, why);
+            if (!parseFormat(bytes.read(at, std::min<size_t>(chunkSize, kMaxFormatBytes)), f, why)) {
+                return failed(why);
             }
             format = f;
         } else if (id == "data") {
             if (!format) {
-                return fail(error, "data chunk comes before the format chunk");
+                return failed("data chunk comes before the format chunk");
             }
-            data = body;
+            data = WavLayout{*format, at, chunkSize};
         }
+        // Chunks are padded to an even size; a missing pad byte at the very end is harmless.
+        at = std::min(at + chunkSize + (chunkSize % 2), size);
     }
     if (!format) {
-        return fail(error, "no format chunk");
+        return failed("no format chunk");
     }
     if (!data) {
-        return fail(error, "no data chunk");
+        return failed("no data chunk");
     }
-    if (data->empty()) {
-        return fail(error, "data chunk holds no samples");
+    if (data->dataBytes == 0) {
+        return failed("data chunk holds no samples");
     }
-    if (data->size() > kMaxDataBytes) {
-        return fail(error, fmt::format("data chunk of {} bytes is implausibly large", data->size()));
+    if (data->dataBytes > kMaxDataBytes) {
+        return failed(fmt::format("data chunk of {} bytes is implausibly large", data->dataBytes));
     }
-    if (data->size() % format->blockAlign != 0) {
-        return fail(error, fmt::format("data chunk of {} bytes is not a whole number of {}-byte frames",
-                                       data->size(), format->blockAlign));
+    if (data->dataBytes % format->blockAlign != 0) {
+        return failed(fmt::format("data chunk of {} bytes is not a whole number of {}-byte frames",
+                                  data->dataBytes, format->blockAlign));
     }
+    return data;
+}
 
+/// The samples of a data chunk, widened to 16 bits.
+std::vector<int16_t> decodeSamples(std::span<const std::byte> data, int bitsPerSample) {
     std::vector<int16_t> samples;
-    if (format->bitsPerSample == 16) {
-        samples.resize(data->size() / 2);
-        for (size_t i = 0; i < samples.size(); ++i) {
-            auto lo = std::to_integer<uint16_t>((*data)[2 * i]);
-            auto hi = std::to_integer<uint16_t>((*data)[2 * i + 1]);
-            samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+    if (bitsPerSample == 16) {
+        samples.resize(data.size() / 2);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(samples.data(), data.data(), samples.size() * 2);
+        } else {
+            for (size_t i = 0; i < samples.size(); ++i) {
+                auto lo = std::to_integer<uint16_t>(data[2 * i]);
+                auto hi = std::to_integer<uint16_t>(data[2 * i + 1]);
+                samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+            }
         }
     } else {
         // 8-bit WAV is unsigned with 128 as silence.
-        samples.resize(data->size());
+        samples.resize(data.size());
         for (size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<int16_t>((std::to_integer<int>((*data)[i]) - 128) * 256);
+            samples[i] = static_cast<int16_t>((std::to_integer<int>(data[i]) - 128) * 256);
         }
     }
-    return std::shared_ptr<const AudioClip>(new AudioClip(
-        std::move(name), static_cast<int>(format->sampleRate), format->channels, std::move(samples)));
+    return samples;
+}
+
+} // namespace
+
+std::shared_ptr<const AudioClip> AudioClip::parseWav(std::span<const std::byte> bytes, std::string name,
+                                                     std::string* error) {
+    MemoryBytes source(bytes);
+    const std::optional<WavLayout> layout = scanWav(source, error);
+    if (!layout) {
+        return nullptr;
+    }
+    const WavFormat& f = layout->format;
+    std::vector<int16_t> samples =
+        decodeSamples(bytes.subspan(size_t(layout->dataOffset), size_t(layout->dataBytes)), f.bitsPerSample);
+    return std::shared_ptr<const AudioClip>(
+        new AudioClip(std::move(name), static_cast<int>(f.sampleRate), f.channels, std::move(samples)));
 }
 
 std::shared_ptr<const AudioClip> AudioClip::loadWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         logError("Audio clip '{}': cannot open the file", path);
         return nullptr;
     }
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
         logError("Audio clip '{}': reading the file failed", path);
         return nullptr;
     }
+    FileBytes source(in, uint64_t(size));
     std::string error;
-    auto clip = parseWav(std::as_bytes(std::span<const char>(raw)),
-                         std::filesystem::path(path).stem().string(), &error);
-    if (!clip) {
+    const std::optional<WavLayout> layout = scanWav(source, &error);
+    if (!layout) {
         logError("Audio clip '{}': {}", path, error);
+        return nullptr;
     }
-    return clip;
+    const WavFormat f = layout->format;
+    const size_t frames = size_t(layout->dataBytes / f.blockAlign);
+    // The samples are read when they are first asked for: a clip that is never played (every clip of
+    // a headless run) costs neither the reading nor the memory.
+    auto load = [path, layout = *layout, expected = frames * f.channels]() {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<std::byte> data(size_t(layout.dataBytes));
+        file.seekg(std::streamoff(layout.dataOffset));
+        file.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+        std::vector<int16_t> samples;
+        if (file) {
+            samples = decodeSamples(data, layout.format.bitsPerSample);
+        }
+        if (samples.size() != expected) {
+            logError("Audio clip '{}': the file changed after it was opened; the clip plays silence", path);
+            samples.assign(expected, 0);
+        }
+        return samples;
+    };
+    return std::shared_ptr<const AudioClip>(new AudioClip(std::filesystem::path(path).stem().string(),
+                                                          static_cast<int>(f.sampleRate), f.channels, frames,
+                                                          std::move(load)));
 }
 
 std::vector<std::byte> AudioClip::toWavBytes() const {

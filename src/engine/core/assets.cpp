@@ -52,23 +52,56 @@ std::optional<std::string> Assets::find(const std::string& relative) {
     return std::nullopt;
 }
 
-std::optional<std::string> Assets::readText(const std::string& path, std::string* error) {
+namespace {
+/// The whole file at `path` as bytes of type Buffer: one read of the size the file has (instead of
+/// a character at a time through a stream buffer), then whatever a growing file or a pipe adds.
+template <typename Buffer>
+std::optional<Buffer> readWhole(const std::string& path, std::string* error) {
+    auto fail = [error](const char* why) -> std::optional<Buffer> {
+        if (error) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (error) {
-            *error = "cannot open file";
-        }
-        return std::nullopt;
+        return fail("cannot open file");
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    Buffer bytes;
+    // A file that cannot seek (a pipe, some kernel files) tells no size and is read as a stream.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    in.clear();
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
-        if (error) {
-            *error = "cannot read file";
-        }
-        return std::nullopt;
+        return fail("cannot read file");
     }
-    return ss.str();
+    if (!in.eof()) {
+        in.clear();
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        if (in.bad()) {
+            return fail("cannot read file");
+        }
+        const std::string more = rest.str();
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    return bytes;
+}
+} // namespace
+
+std::optional<std::string> Assets::readText(const std::string& path, std::string* error) {
+    return readWhole<std::string>(path, error);
+}
+
+std::optional<std::vector<uint8_t>> Assets::readBytes(const std::string& path, std::string* error) {
+    return readWhole<std::vector<uint8_t>>(path, error);
 }
 
 } // namespace eng

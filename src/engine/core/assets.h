@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     static std::optional<std::string> find(const std::string& relative);
     /// Reads a whole text file; nullopt (and error text) when it cannot be read.
     static std::optional<std::string> readText(const std::string& path, std::string* error = nullptr);
+    /// Reads a whole binary file in one go; nullopt (and error text) when it cannot be read.
+    static std::optional<std::vector<uint8_t>> readBytes(const std::string& path,
+                                                         std::string* error = nullptr);
 };
 
 } // namespace eng

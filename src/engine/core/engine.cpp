@@ -275,13 +275,24 @@ void Engine::destroyImmediate(GameObject* object) {
     }
 }
 
+namespace {
+/// Removes `o` from a list kept in creation order, searching from the newest end: objects are freed
+/// (and tagged while their scene is built) newest first, so this takes a step, not a walk of every
+/// object with the same tag.
+void eraseNewest(std::vector<GameObject*>& list, const GameObject* o) {
+    auto it = std::find(list.rbegin(), list.rend(), o);
+    if (it != list.rend()) {
+        list.erase(std::next(it).base());
+    }
+}
+} // namespace
+
 void Engine::freeObject(GameObject* o) {
     for (auto& c : o->m_components) {
         removeFromLists(*c);
         m_handles.remove(c->m_handle);
     }
-    auto& tagged = m_tagIndex[o->m_tag];
-    tagged.erase(std::remove(tagged.begin(), tagged.end(), o), tagged.end());
+    eraseNewest(m_tagIndex[o->m_tag], o);
     m_handles.remove(o->m_handle);
     o->m_transform.m_children.clear();
     size_t idx = o->m_ownerIndex;
@@ -318,8 +329,7 @@ void Engine::notifySceneLoaded() {
 }
 
 void Engine::onTagChanged(GameObject& o, const std::string& oldTag) {
-    auto& old = m_tagIndex[oldTag];
-    old.erase(std::remove(old.begin(), old.end(), &o), old.end());
+    eraseNewest(m_tagIndex[oldTag], &o);
     m_tagIndex[o.m_tag].push_back(&o);
 }
 

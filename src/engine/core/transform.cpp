@@ -46,37 +46,49 @@ glm::vec3 Transform::quatToEuler(const glm::quat& qIn) {
 }
 
 void Transform::markDirty() {
+    // Already dirty: nothing below was computed since, so all of it is dirty (and told) too.
     if (m_dirty) {
         return;
     }
     m_dirty = true;
+    reportMove();
     for (Transform* c : m_children) {
         c->markDirty();
     }
+}
+
+void Transform::changed() {
+    m_dirty = true;
+    reportMove();
+    for (Transform* c : m_children) {
+        c->markDirty();
+    }
+}
+
+void Transform::setListener(TransformListener* listener) {
+    m_listener = listener;
+    m_moveReported = false;
+    (void)localToWorld();
+}
+
+void Transform::acknowledgeMove() {
+    m_moveReported = false;
+    (void)localToWorld();
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
     m_localPosition = p;
-    m_dirty = true;
-    for (Transform* c : m_children) {
-        c->markDirty();
-    }
+    changed();
 }
 
 void Transform::setLocalRotation(const glm::quat& q) {
     m_localRotation = glm::normalize(q);
-    m_dirty = true;
-    for (Transform* c : m_children) {
-        c->markDirty();
-    }
+    changed();
 }
 
 void Transform::setLocalScale(const glm::vec3& s) {
     m_localScale = s;
-    m_dirty = true;
-    for (Transform* c : m_children) {
-        c->markDirty();
-    }
+    changed();
 }
 
 glm::vec3 Transform::localEulerAngles() const {
@@ -97,7 +109,8 @@ const glm::mat4& Transform::localToWorld() const {
 }
 
 glm::vec3 Transform::position() const {
-    return glm::vec3(localToWorld()[3]);
+    // A root's place is its local position, exactly the matrix's last column: no matrix needed.
+    return m_parent ? glm::vec3(localToWorld()[3]) : m_localPosition;
 }
 
 void Transform::setPosition(const glm::vec3& p) {
@@ -200,10 +213,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent) {
         parent->m_children.push_back(this);
     }
-    m_dirty = true;
-    for (Transform* c : m_children) {
-        c->markDirty();
-    }
+    changed();
     if (worldPositionStays) {
         setPosition(wp);
         setRotation(wr);

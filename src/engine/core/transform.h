@@ -9,6 +9,19 @@ class GameObject;
 
 enum class Space { Self, World };
 
+class Transform;
+
+/// Told when the world matrix of a transform it listens to may have changed: the transform moved,
+/// turned or scaled, or an ancestor did, or it was re-parented. Told once, until it acknowledges the
+/// move (Transform::acknowledgeMove), however often the transform changes meanwhile.
+class TransformListener {
+public:
+    virtual void transformMoved(Transform& transform) = 0;
+
+protected:
+    ~TransformListener() = default;
+};
+
 /// Position, rotation and scale of an object relative to its parent, with the ordered children.
 /// Axes: +Y up, +Z forward, right-handed (so the object's right is its -X axis). Euler angles are in
 /// degrees and applied in the order Z, then X, then Y.
@@ -61,13 +74,28 @@ public:
     void setParent(Transform* parent, bool worldPositionStays = true);
     bool isChildOf(const Transform* ancestor) const;
 
+    /// One listener per transform (null: none); it is told of the next change.
+    void setListener(TransformListener* listener);
+    TransformListener* listener() const { return m_listener; }
+    /// The listener has taken note of the changes so far; the next one is told again.
+    void acknowledgeMove();
+
     static glm::quat eulerToQuat(const glm::vec3& degrees);
     static glm::vec3 quatToEuler(const glm::quat& q);
 
 private:
     friend class GameObject;
     friend class Engine;
+    /// An ancestor's world matrix changed: so did this one's and its children's.
     void markDirty();
+    /// This transform's own place changed.
+    void changed();
+    void reportMove() {
+        if (m_listener && !m_moveReported) {
+            m_moveReported = true;
+            m_listener->transformMoved(*this);
+        }
+    }
 
     GameObject* m_owner;
     glm::vec3 m_localPosition{0.0f};
@@ -77,6 +105,10 @@ private:
     std::vector<Transform*> m_children;
     mutable glm::mat4 m_world{1.0f};
     mutable bool m_dirty = true;
+    // While a listener is set, a dirty matrix is always reported: setting and acknowledging compute
+    // the matrix, so a change that finds it dirty already was told.
+    TransformListener* m_listener = nullptr;
+    bool m_moveReported = false;
 };
 
 } // namespace eng

@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace eng {
@@ -79,6 +80,25 @@ public:
     /// Removes the area's navmesh and its agents.
     virtual void clear(NavArea area) = 0;
     virtual bool hasNavMesh(NavArea area) const = 0;
+
+    /// Names the form of the data saveNavMesh writes and loadNavMesh reads (it changes whenever data
+    /// of one form would not load into, or would not match a bake of, another). Empty when this back
+    /// end cannot save its navmeshes; nothing is stored for it then.
+    virtual std::string navMeshFormat() const { return {}; }
+    /// The area's navmesh as bytes for loadNavMesh; empty when the area has none.
+    virtual std::vector<uint8_t> saveNavMesh(NavArea area) const {
+        (void)area;
+        return {};
+    }
+    /// Replaces the area's navmesh (dropping its agents) by one saved with saveNavMesh, as if it had
+    /// been baked with `settings`. Returns false, with a logged error and the area left without a
+    /// mesh, when the data is damaged or of another form.
+    virtual bool loadNavMesh(NavArea area, std::span<const uint8_t> data, const NavBakeSettings& settings) {
+        (void)data;
+        (void)settings;
+        clear(area);
+        return false;
+    }
 
     /// The point of the area's navmesh nearest to `point` within the box point ± halfExtents. Navmesh
     /// points lie slightly above the baked surface (by at most NavBakeSettings::cellHeight).

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_mesh_cache.h"
 #include "engine/navigation/nav_surface.h"
 #include "engine/navigation/null_nav_system.h"
 
@@ -84,18 +85,10 @@ void NavigationSystem::bake(Engine& engine) {
         }
     });
     for (size_t i = 0; i < navAreaCount; ++i) {
-        const NavArea area = NavArea(i);
-        m_nav->clear(area);
-        if (surfaces[i] == 0) {
-            continue;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const bool baked = m_nav->bake(area, triangles, m_settings[i]);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (baked) {
-            logInfo("navigation: baked the {} navmesh from {} surface(s) in {:.1f} ms", navAreaName(area),
-                    surfaces[i], ms);
+        m_nav->clear(NavArea(i));
+        m_info[i] = NavMeshInfo{};
+        if (surfaces[i] > 0) {
+            makeNavMesh(NavArea(i), triangles, surfaces[i]);
         }
     }
     // Placing moves objects only; agents attach and detach through hooks, which do not run here.
@@ -106,12 +99,49 @@ void NavigationSystem::bake(Engine& engine) {
     }
 }
 
+void NavigationSystem::makeNavMesh(NavArea area, const std::vector<NavTriangle>& triangles, int surfaces) {
+    const size_t i = size_t(area);
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsedMs = [&start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    NavMeshInfo& info = m_info[i];
+    info.surfaces = surfaces;
+    const std::string format = m_cache ? m_nav->navMeshFormat() : std::string();
+    if (!format.empty()) {
+        info.key = NavMeshCache::key(format, area, triangles, m_settings[i]);
+        if (auto stored = m_cache->load(area, info.key);
+            stored && m_nav->loadNavMesh(area, *stored, m_settings[i])) {
+            info.source = NavMeshSource::Stored;
+            info.milliseconds = elapsedMs();
+            logInfo("navigation: loaded the stored {} navmesh of {} surface(s) in {:.1f} ms",
+                    navAreaName(area), surfaces, info.milliseconds);
+            return;
+        }
+    }
+    if (!m_nav->bake(area, triangles, m_settings[i])) {
+        return;
+    }
+    info.source = NavMeshSource::Baked;
+    info.milliseconds = elapsedMs();
+    logInfo("navigation: baked the {} navmesh from {} surface(s) in {:.1f} ms", navAreaName(area), surfaces,
+            info.milliseconds);
+    if (!info.key.empty()) {
+        m_cache->store(area, info.key, m_nav->saveNavMesh(area));
+    }
+}
+
+const NavMeshInfo& NavigationSystem::meshInfo(NavArea area) const {
+    return m_info[std::min(size_t(area), navAreaCount - 1)];
+}
+
 void NavigationSystem::clear() {
     for (NavAgent* agent : m_agents) {
         takeOff(*agent, true);
     }
     for (size_t i = 0; i < navAreaCount; ++i) {
         m_nav->clear(NavArea(i));
+        m_info[i] = NavMeshInfo{};
     }
 }
 

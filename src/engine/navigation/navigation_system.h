@@ -4,16 +4,33 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace eng {
 
 class NavAgent;
+class NavMeshCache;
 
-/// Puts navigation into the frame loop. When a scene has loaded it bakes one navmesh per area from
-/// the scene's NavSurface components (logging how long each bake took) and places the NavAgents that
-/// were enabled before the bake; each physics step it advances the crowds by the fixed step and moves
-/// every placed agent's object to its agent; when a scene unloads it clears the navmeshes.
+/// Where an area's current navmesh came from.
+enum class NavMeshSource : uint8_t { None, Baked, Stored };
+
+/// The last bake of one area: where its mesh came from, the key of its input (empty without a
+/// cache), how many surfaces it covers and how long it took.
+struct NavMeshInfo {
+    NavMeshSource source = NavMeshSource::None;
+    std::string key;
+    int surfaces = 0;
+    double milliseconds = 0.0;
+};
+
+/// Puts navigation into the frame loop. When a scene has loaded it makes one navmesh per area from
+/// the scene's NavSurface components (logging how long each took) and places the NavAgents that
+/// were enabled before; each physics step it advances the crowds by the fixed step and moves every
+/// placed agent's object to its agent; when a scene unloads it clears the navmeshes.
+///
+/// With a NavMeshCache, a navmesh whose input (surfaces, settings, back end) was baked before is
+/// loaded from the cache instead of being baked again, and a new bake is stored in it.
 ///
 /// The navigation back end is the program's (RecastNavSystem when it is built with engine_recast);
 /// without one a NullNavSystem of this system's own is used, so agents simply stay where they are.
@@ -31,9 +48,14 @@ public:
     void sceneUnloading(Engine& engine) override;
     void sceneLoaded(Engine& engine) override;
 
-    /// Bakes every area from the enabled NavSurfaces of active objects now (replacing earlier
-    /// navmeshes), then places every enabled agent. An area without surfaces gets no navmesh.
+    /// Bakes every area from the enabled NavSurfaces of active objects now, or loads the stored bake
+    /// of the same input (replacing earlier navmeshes), then places every enabled agent. An area
+    /// without surfaces gets no navmesh.
     void bake(Engine& engine);
+    /// Baked navmeshes are looked up in and stored into `cache` (not owned; null: always bake).
+    void setMeshCache(const NavMeshCache* cache) { m_cache = cache; }
+    /// How the area's current navmesh was made.
+    const NavMeshInfo& meshInfo(NavArea area) const;
     /// Removes every navmesh; placed agents go off the navmesh until they are placed again.
     void clear();
 
@@ -58,10 +80,15 @@ private:
     void takeOff(NavAgent& agent, bool forgetDestination);
     void applySpeed(NavAgent& agent);
     void follow(NavAgent& agent, float dtSeconds);
+    /// Gives the area a navmesh: the stored one for this input when there is one, else a new bake
+    /// (then stored).
+    void makeNavMesh(NavArea area, const std::vector<NavTriangle>& triangles, int surfaces);
 
     std::unique_ptr<NavSystem> m_ownNav;
     NavSystem* m_nav = nullptr;
     std::array<NavBakeSettings, navAreaCount> m_settings;
+    std::array<NavMeshInfo, navAreaCount> m_info;
+    const NavMeshCache* m_cache = nullptr;
     std::vector<NavAgent*> m_agents;
 };
 

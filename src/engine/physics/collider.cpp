@@ -50,7 +50,7 @@ void Collider::refresh() {
             m_system->world().destroyCollider(m_id);
             m_id = {};
         }
-        m_system->markDirty();
+        m_system->queueBind(*this);
     }
 }
 
@@ -62,6 +62,9 @@ void Collider::setTrigger(bool trigger) {
 void Collider::setCenter(const glm::vec3& c) {
     center = c;
     // Only the pose changes; the next step moves the world's collider.
+    if (m_system) {
+        m_system->queueMove(gameObject());
+    }
 }
 
 void Collider::onEnabled() {

@@ -53,9 +53,8 @@ private:
     Handle m_boundRigidbody; // the Rigidbody the world collider was made on (null: standalone)
     PhysicsPose m_lastLocalPose;
     glm::vec3 m_lastScale{1.0f};
-    glm::mat4 m_lastWorld{0.0f};     // the object's world matrix when the pose was last checked
-    glm::mat4 m_lastBodyWorld{0.0f}; // and its body object's
-    bool m_shapeFailed = false;      // refused once: not retried until refresh()
+    bool m_shapeFailed = false; // refused once: not retried until refresh()
+    bool m_bindQueued = false;  // waits in the system's list of colliders to (re)bind
 };
 
 /// A box of `size` (metres, in the object's frame, before its scale).

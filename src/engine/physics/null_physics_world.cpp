@@ -47,13 +47,26 @@ PhysicsPose NullPhysicsWorld::bodyTransform(BodyId id) const {
 void NullPhysicsWorld::setBodyTransform(BodyId id, const PhysicsPose& pose) {
     if (Body* body = find(id)) {
         body->pose = pose;
+        m_placed.insert(id.value);
     }
+}
+
+void NullPhysicsWorld::step() {
+    ++m_stepCount;
+    m_moved.clear();
+    for (uint32_t id : m_placed) {
+        if (m_bodies.count(id)) {
+            m_moved.push_back(BodyId{id});
+        }
+    }
+    m_placed.clear();
 }
 
 void NullPhysicsWorld::moveKinematic(BodyId id, const PhysicsPose& pose) {
     Body* body = find(id);
     if (body && body->kinematic) {
         body->pose = pose;
+        m_placed.insert(id.value);
     }
 }
 

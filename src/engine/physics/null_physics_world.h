@@ -2,6 +2,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <map>
+#include <set>
 
 namespace eng {
 
@@ -41,8 +42,10 @@ public:
     BodyId colliderBody(ColliderId collider) const override;
     void setColliderLocalPose(ColliderId collider, const PhysicsPose& pose) override {}
 
-    void step() override { ++m_stepCount; }
+    /// Nothing moves by itself: the moved bodies are those whose pose was set since the last step.
+    void step() override;
     const std::vector<TriggerEvent>& triggerEvents() const override { return m_events; }
+    const std::vector<BodyId>& movedBodies() const override { return m_moved; }
     uint64_t stepCount() const override { return m_stepCount; }
     void setGravity(const glm::vec3& gravityMps2) override { m_gravity = gravityMps2; }
     glm::vec3 gravity() const override { return m_gravity; }
@@ -77,6 +80,8 @@ private:
     uint64_t m_stepCount = 0;
     glm::vec3 m_gravity{0.0f, -9.81f, 0.0f};
     std::vector<TriggerEvent> m_events;
+    std::set<uint32_t> m_placed; // bodies given a pose since the last step
+    std::vector<BodyId> m_moved;
 };
 
 } // namespace eng

@@ -130,11 +130,18 @@ PhysicsSystem::~PhysicsSystem() {
         m_world->destroyCollider(c->m_id);
         c->m_id = {};
         c->m_system = nullptr;
+        c->m_bindQueued = false;
+        if (c->transform().listener() == this) {
+            c->transform().setListener(nullptr);
+        }
     }
     for (Rigidbody* rb : m_bodies) {
         m_world->destroyBody(rb->m_body);
         rb->m_body = {};
         rb->m_system = nullptr;
+        if (rb->transform().listener() == this) {
+            rb->transform().setListener(nullptr);
+        }
     }
 }
 
@@ -157,7 +164,8 @@ void PhysicsSystem::attach(Rigidbody& body) {
     body.m_system = this;
     m_bodies.push_back(&body);
     m_bodyByObject[handleToUserId(body.gameObject().handle())] = &body;
-    m_dirty = true;
+    m_bodiesDirty = true;
+    queueBindBelow(body.gameObject());
 }
 
 void PhysicsSystem::detach(Rigidbody& body) {
@@ -170,6 +178,10 @@ void PhysicsSystem::detach(Rigidbody& body) {
     body.m_body = {};
     body.m_system = nullptr;
     std::erase(m_bodies, &body);
+    if (body.m_floating) {
+        std::erase(m_floating, &body);
+        body.m_floating = false;
+    }
     const uint64_t objectKey = handleToUserId(body.gameObject().handle());
     auto it = m_bodyByObject.find(objectKey);
     if (it != m_bodyByObject.end() && it->second == &body) {
@@ -182,7 +194,8 @@ void PhysicsSystem::detach(Rigidbody& body) {
             }
         }
     }
-    m_dirty = true;
+    queueBindBelow(body.gameObject());
+    unwatchIfUnused(body.gameObject());
 }
 
 void PhysicsSystem::attach(Collider& collider) {
@@ -192,7 +205,7 @@ void PhysicsSystem::attach(Collider& collider) {
     collider.m_system = this;
     collider.m_id = {};
     m_colliders.push_back(&collider);
-    m_dirty = true;
+    queueBind(collider);
 }
 
 void PhysicsSystem::detach(Collider& collider) {
@@ -203,8 +216,57 @@ void PhysicsSystem::detach(Collider& collider) {
     collider.m_id = {};
     collider.m_boundRigidbody = {};
     std::erase(m_colliders, &collider);
+    if (collider.m_bindQueued) {
+        std::erase(m_bindQueue, &collider);
+        collider.m_bindQueued = false;
+    }
     endOverlaps(collider);
     collider.m_system = nullptr;
+    unwatchIfUnused(collider.gameObject());
+}
+
+void PhysicsSystem::queueBind(Collider& collider) {
+    if (collider.m_system == this && !collider.m_bindQueued) {
+        collider.m_bindQueued = true;
+        m_bindQueue.push_back(&collider);
+    }
+}
+
+void PhysicsSystem::queueBindBelow(GameObject& object) {
+    for (Collider* c : object.getComponents<Collider>()) {
+        queueBind(*c);
+    }
+    for (Transform* child : object.transform().children()) {
+        queueBindBelow(child->gameObject());
+    }
+}
+
+void PhysicsSystem::queueMove(GameObject& object) {
+    m_moved.push_back(object.handle());
+}
+
+void PhysicsSystem::transformMoved(Transform& transform) {
+    m_moved.push_back(transform.gameObject().handle());
+}
+
+void PhysicsSystem::watch(GameObject& object) {
+    if (object.transform().listener() != this) {
+        object.transform().setListener(this);
+    }
+}
+
+void PhysicsSystem::unwatchIfUnused(GameObject& object) {
+    if (object.transform().listener() != this) {
+        return;
+    }
+    for (const auto& c : object.components()) {
+        const auto* rb = dynamic_cast<const Rigidbody*>(c.get());
+        const auto* collider = dynamic_cast<const Collider*>(c.get());
+        if ((rb && rb->m_system == this) || (collider && collider->m_system == this)) {
+            return;
+        }
+    }
+    object.transform().setListener(nullptr);
 }
 
 void PhysicsSystem::attachClient(PhysicsClient& client) {
@@ -296,6 +358,15 @@ void PhysicsSystem::createBody(Rigidbody& rb) {
     d.userId = handleToUserId(rb.handle());
     rb.m_body = m_world->createBody(d);
     rb.m_lastPose = d.pose;
+    watch(rb.gameObject());
+    noteGravity(rb);
+}
+
+void PhysicsSystem::noteGravity(Rigidbody& rb) {
+    if (!rb.useGravity && !rb.m_floating) {
+        rb.m_floating = true;
+        m_floating.push_back(&rb);
+    }
 }
 
 void PhysicsSystem::bindCollider(Collider& c) {
@@ -330,87 +401,125 @@ void PhysicsSystem::bindCollider(Collider& c) {
     c.m_id = m_world->createCollider(rb ? rb->m_body : BodyId{}, d);
     c.m_lastLocalPose = d.localPose;
     c.m_lastScale = scale;
+    watch(c.gameObject());
     if (c.m_id.isNull()) {
         c.m_shapeFailed = true; // the world logged why
     }
 }
 
 void PhysicsSystem::sync() {
-    if (!m_dirty) {
-        return;
-    }
-    m_dirty = false;
-    for (Rigidbody* rb : m_bodies) {
-        if (rb->m_body.isNull() || !m_world->hasBody(rb->m_body)) {
-            createBody(*rb);
+    if (m_dirty) {
+        m_dirty = false;
+        m_bodiesDirty = true;
+        for (Collider* c : m_colliders) {
+            queueBind(*c);
         }
     }
-    for (Collider* c : std::vector<Collider*>(m_colliders)) {
+    if (m_bodiesDirty) {
+        m_bodiesDirty = false;
+        for (Rigidbody* rb : m_bodies) {
+            if (rb->m_body.isNull() || !m_world->hasBody(rb->m_body)) {
+                createBody(*rb);
+            }
+        }
+    }
+    // Binding never attaches or detaches components, so the queue only shrinks here.
+    std::vector<Collider*> queue;
+    queue.swap(m_bindQueue);
+    for (Collider* c : queue) {
+        c->m_bindQueued = false;
         bindCollider(*c);
     }
 }
 
-void PhysicsSystem::pushPoses() {
-    const glm::vec3 gravity = m_world->gravity();
-    for (Rigidbody* rb : m_bodies) {
-        const PhysicsPose pose = objectPose(rb->gameObject());
-        if (!samePose(pose, rb->m_lastPose)) {
-            if (rb->m_kinematic) {
-                m_world->moveKinematic(rb->m_body, pose);
-            } else {
-                m_world->setBodyTransform(rb->m_body, pose);
-            }
-            rb->m_lastPose = pose;
+void PhysicsSystem::pushBody(Rigidbody& rb) {
+    const PhysicsPose pose = objectPose(rb.gameObject());
+    noteGravity(rb);
+    if (samePose(pose, rb.m_lastPose)) {
+        return; // moved back, or only children moved
+    }
+    if (rb.m_kinematic) {
+        m_world->moveKinematic(rb.m_body, pose);
+    } else {
+        m_world->setBodyTransform(rb.m_body, pose);
+    }
+    rb.m_lastPose = pose;
+}
+
+void PhysicsSystem::pushCollider(Collider& c) {
+    // A collider that moved may have been re-parented under another body (a passenger getting on
+    // the bus) or out from under its own.
+    Rigidbody* above = c.attachedRigidbody();
+    if (above && above->m_system != this) {
+        above = nullptr;
+    }
+    if ((above ? above->handle() : Handle{}) != c.m_boundRigidbody) {
+        bindCollider(c);
+        return;
+    }
+    const glm::vec3 scale = worldScale(c.gameObject());
+    if (!sameScale(scale, c.m_lastScale)) {
+        c.refresh(); // a new shape, made at once
+        if (c.m_bindQueued) {
+            std::erase(m_bindQueue, &c);
+            c.m_bindQueued = false;
         }
-        if (!rb->useGravity && !rb->m_kinematic) {
+        bindCollider(c);
+        return;
+    }
+    const PhysicsPose pose = colliderPose(c, above ? &above->gameObject() : nullptr);
+    if (!samePose(pose, c.m_lastLocalPose)) {
+        m_world->setColliderLocalPose(c.m_id, pose);
+        c.m_lastLocalPose = pose;
+    }
+}
+
+void PhysicsSystem::pushPoses(Engine& engine) {
+    // Bodies without gravity are held up (which keeps them awake, so their moves show it changing).
+    const glm::vec3 gravity = m_world->gravity();
+    std::erase_if(m_floating, [](Rigidbody* rb) {
+        rb->m_floating = !rb->useGravity;
+        return rb->useGravity;
+    });
+    for (Rigidbody* rb : m_floating) {
+        if (!rb->m_kinematic) {
             m_world->addForce(rb->m_body, -gravity * m_world->mass(rb->m_body));
         }
     }
-    for (Collider* c : m_colliders) {
-        if (c->m_id.isNull()) {
+    std::vector<Handle> moved;
+    moved.swap(m_moved);
+    for (Handle h : moved) {
+        auto* o = static_cast<GameObject*>(engine.handles().get(h));
+        if (!o || o->isDestroyed()) {
             continue;
         }
-        auto* rbComponent = static_cast<Component*>(c->engine().handles().get(c->m_boundRigidbody));
-        const auto* rb = static_cast<const Rigidbody*>(rbComponent);
-        // Most colliders never move: an unchanged world matrix (of the collider and of its body's
-        // object) means an unchanged pose, without working it out.
-        const glm::mat4& world = c->gameObject().transform().localToWorld();
-        const glm::mat4 bodyWorld = rb ? rb->gameObject().transform().localToWorld() : glm::mat4(1.0f);
-        if (world == c->m_lastWorld && bodyWorld == c->m_lastBodyWorld) {
-            continue;
+        if (o->transform().listener() == this) {
+            o->transform().acknowledgeMove();
         }
-        c->m_lastWorld = world;
-        c->m_lastBodyWorld = bodyWorld;
-        // A collider that moved may have been re-parented under another body (a passenger getting
-        // on the bus) or out from under its own.
-        Rigidbody* above = c->attachedRigidbody();
-        if (above && above->m_system != this) {
-            above = nullptr;
+        auto it = m_bodyByObject.find(handleToUserId(h));
+        if (it != m_bodyByObject.end() && !it->second->m_body.isNull()) {
+            pushBody(*it->second);
         }
-        if ((above ? above->handle() : Handle{}) != c->m_boundRigidbody) {
-            bindCollider(*c);
-            continue;
-        }
-        const glm::vec3 scale = worldScale(c->gameObject());
-        if (!sameScale(scale, c->m_lastScale)) {
-            c->refresh(); // a new shape; rebuilt right below
-            bindCollider(*c);
-            continue;
-        }
-        const PhysicsPose pose = colliderPose(*c, rb ? &rb->gameObject() : nullptr);
-        if (!samePose(pose, c->m_lastLocalPose)) {
-            m_world->setColliderLocalPose(c->m_id, pose);
-            c->m_lastLocalPose = pose;
+        for (const auto& component : o->components()) {
+            auto* c = dynamic_cast<Collider*>(component.get());
+            if (c && c->m_system == this && !c->m_id.isNull()) {
+                pushCollider(*c);
+            }
         }
     }
 }
 
-void PhysicsSystem::pullPoses() {
-    for (Rigidbody* rb : m_bodies) {
-        if (rb->m_kinematic || rb->m_body.isNull()) {
+void PhysicsSystem::pullPoses(Engine& engine) {
+    const size_t firstMove = m_moved.size();
+    for (BodyId id : m_world->movedBodies()) {
+        // The user id is the handle of the Rigidbody that made the body (checked for its generation).
+        auto* rb = static_cast<Rigidbody*>(
+            static_cast<Component*>(engine.handles().get(userIdToHandle(m_world->bodyUserId(id)))));
+        if (!rb || rb->m_system != this || rb->m_body != id || rb->m_kinematic) {
             continue;
         }
-        const PhysicsPose pose = m_world->bodyTransform(rb->m_body);
+        noteGravity(*rb);
+        const PhysicsPose pose = m_world->bodyTransform(id);
         if (samePose(pose, rb->m_lastPose)) {
             continue; // resting: leave the transform (and its children's caches) alone
         }
@@ -418,7 +527,44 @@ void PhysicsSystem::pullPoses() {
         t.setPosition(pose.position);
         t.setRotation(pose.rotation);
         rb->m_lastPose = objectPose(rb->gameObject());
+        rb->m_pulledAt = m_world->stepCount();
     }
+    dropPulledMoves(engine, firstMove);
+}
+
+bool PhysicsSystem::ridesPulledBody(Engine& engine, const GameObject& object) const {
+    const uint64_t step = m_world->stepCount();
+    auto own = m_bodyByObject.find(handleToUserId(object.handle()));
+    if (own != m_bodyByObject.end() && own->second->m_pulledAt != step) {
+        return false; // a body of its own that the step did not move (a kinematic one under the bus)
+    }
+    for (const auto& component : object.components()) {
+        const auto* c = dynamic_cast<const Collider*>(component.get());
+        if (!c || c->m_system != this) {
+            continue;
+        }
+        const auto* body = static_cast<const Component*>(engine.handles().get(c->m_boundRigidbody));
+        const auto* rb = dynamic_cast<const Rigidbody*>(body);
+        if (c->m_id.isNull() || !rb || rb->m_pulledAt != step) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PhysicsSystem::dropPulledMoves(Engine& engine, size_t first) {
+    // Only the pull ran since `first`: no code moved anything in between, so these objects moved
+    // with their bodies and keep their places on them.
+    size_t kept = first;
+    for (size_t i = first; i < m_moved.size(); ++i) {
+        auto* o = static_cast<GameObject*>(engine.handles().get(m_moved[i]));
+        if (o && !o->isDestroyed() && o->transform().listener() == this && ridesPulledBody(engine, *o)) {
+            o->transform().acknowledgeMove();
+            continue;
+        }
+        m_moved[kept++] = m_moved[i];
+    }
+    m_moved.resize(kept);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -434,9 +580,9 @@ void PhysicsSystem::physicsStep(Engine& engine) {
             client->beforePhysicsStep();
         }
     }
-    pushPoses();
+    pushPoses(engine);
     m_world->step();
-    pullPoses();
+    pullPoses(engine);
     dispatchTriggers(engine);
 }
 

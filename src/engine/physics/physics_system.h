@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/engine_system.h"
 #include "engine/core/handle.h"
+#include "engine/core/transform.h"
 #include "engine/physics/physics_client.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/vehicle_sim.h"
@@ -61,7 +62,10 @@ struct PhysicsHit {
 /// world matrix of an object on or under a dynamic body interpolated between the last two steps;
 /// the objects' transforms keep the simulated pose. As a RenderPoseSource the system hands the same
 /// poses to the renderer, which finds it among the engine's systems.
-class PhysicsSystem final : public EngineSystem, public RenderPoseSource, public RaycastSource {
+class PhysicsSystem final : public EngineSystem,
+                            public RenderPoseSource,
+                            public RaycastSource,
+                            private TransformListener {
 public:
     /// Uses the given back ends (not owned; they must outlive this system); null means the null twins
     /// (NullPhysicsWorld, NullVehicleSim) owned by this system.
@@ -125,11 +129,29 @@ private:
     void attach(Collider& collider);
     void detach(Collider& collider);
     void markDirty() { m_dirty = true; }
+    /// The collider is (re)made in the world at the next sync.
+    void queueBind(Collider& collider);
+    /// Every collider on or under the object is rebound at the next sync (a body came or went).
+    void queueBindBelow(GameObject& object);
+    /// The object's pose is pushed into the world at the next step.
+    void queueMove(GameObject& object);
+    void transformMoved(Transform& transform) override;
+    /// Listens to the object's transform while a body or collider of this system is on it.
+    void watch(GameObject& object);
+    void unwatchIfUnused(GameObject& object);
+    void pushBody(Rigidbody& body);
+    /// Puts a body without gravity on the list of those held up each step.
+    void noteGravity(Rigidbody& body);
+    void pushCollider(Collider& collider);
     void adopt(Engine& engine);
     void createBody(Rigidbody& body);
     void bindCollider(Collider& collider);
-    void pushPoses();
-    void pullPoses();
+    void pushPoses(Engine& engine);
+    void pullPoses(Engine& engine);
+    /// Acknowledges the moves a pull gave the pulled bodies' objects and the colliders riding on them
+    /// (from `first` on in the list of moves): their place on their body is unchanged.
+    void dropPulledMoves(Engine& engine, size_t first);
+    bool ridesPulledBody(Engine& engine, const GameObject& object) const;
     void dispatchTriggers(Engine& engine);
     void endOverlaps(Collider& collider);
     const Rigidbody* movingBodyAbove(const GameObject& object) const;
@@ -143,7 +165,11 @@ private:
     std::vector<PhysicsClient*> m_clients;
     std::unordered_map<uint64_t, Rigidbody*> m_bodyByObject; // object handle -> its Rigidbody
     std::set<PairKey> m_overlaps;
-    bool m_dirty = false;
+    std::vector<Collider*> m_bindQueue;
+    std::vector<Rigidbody*> m_floating; // bodies seen without gravity
+    std::vector<Handle> m_moved;        // objects whose transforms changed since the last push
+    bool m_bodiesDirty = false;         // a body may need making in the world
+    bool m_dirty = false;               // everything is checked at the next sync
     bool m_adopted = false;
 };
 

@@ -173,6 +173,9 @@ public:
     virtual void step() = 0;
     /// Trigger reports of the last step (see the class comment).
     virtual const std::vector<TriggerEvent>& triggerEvents() const = 0;
+    /// The bodies whose pose the last step may have changed (awake bodies, and those teleported
+    /// since the step before), in id order; bodies at rest are not in it.
+    virtual const std::vector<BodyId>& movedBodies() const = 0;
     /// Number of steps taken since the world was made.
     virtual uint64_t stepCount() const = 0;
     virtual void setGravity(const glm::vec3& gravityMps2) = 0;

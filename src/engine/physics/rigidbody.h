@@ -20,7 +20,9 @@ public:
     /// Linear damping: fraction of the velocity lost per second (0..1).
     float drag = 0.0f;
     float angularDrag = 0.05f;
-    /// When false the world's gravity is cancelled for this body (dynamic bodies only).
+    /// When false the world's gravity is cancelled for this body (dynamic bodies only). Looked at
+    /// when the body joins the world and whenever it moves; a body at rest is held by what it rests
+    /// on either way.
     bool useGravity = true;
     /// A resting body may go to sleep until something touches it.
     bool allowSleep = true;
@@ -60,7 +62,9 @@ private:
     bool m_kinematic = false;
     PhysicsSystem* m_system = nullptr;
     BodyId m_body;
-    PhysicsPose m_lastPose; // the object's world pose when the world last matched it
+    PhysicsPose m_lastPose;  // the object's world pose when the world last matched it
+    bool m_floating = false; // in the system's list of bodies held up against gravity
+    uint64_t m_pulledAt = 0; // the world step whose pose was last written to the object (0: none)
 };
 
 } // namespace eng

@@ -1,10 +1,9 @@
 #include "engine/render/font.h"
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -65,14 +64,13 @@ Font::Font() : m_impl(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 bool Font::loadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    auto bytes = Assets::readBytes(path);
+    if (!bytes) {
         logError("font: cannot open '{}'; text will not be drawn and measures as zero", path);
         m_loaded = false;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!loadMemory(std::move(bytes))) {
+    if (!loadMemory(std::move(*bytes))) {
         logError("font: '{}' is not a usable TrueType font", path);
         return false;
     }

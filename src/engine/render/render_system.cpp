@@ -260,10 +260,12 @@ void RenderSystem::render(Engine& engine) {
         }
         m_pendingScreenshot.clear();
     }
+    m_stats.renderMilliseconds = millisecondsSince(start);
+    const auto presentStart = std::chrono::steady_clock::now();
     if (m_present) {
         m_renderer->present();
     }
-    m_stats.renderMilliseconds = millisecondsSince(start);
+    m_stats.presentMilliseconds = m_present ? millisecondsSince(presentStart) : 0.0;
     m_stats.renderer = m_renderer->lastFrameStats();
     ++m_stats.frames;
 }

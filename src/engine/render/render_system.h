@@ -22,12 +22,13 @@ class RenderPoseSource;
 struct RenderSystemStats {
     uint64_t frames = 0;
     int cameras = 0;
-    int meshRenderers = 0;         ///< mesh renderers put on the draw list
-    int markers = 0;               ///< mini-map markers put on the draw list
-    int instances = 0;             ///< 3D instances on the draw list (before per-camera culling)
-    double buildMilliseconds = 0;  ///< building the draw list: scene, canvases, GUI hooks
-    double renderMilliseconds = 0; ///< the renderer's render and present calls
-    RenderStats renderer;          ///< the renderer's own figures (draw calls, culling)
+    int meshRenderers = 0;          ///< mesh renderers put on the draw list
+    int markers = 0;                ///< mini-map markers put on the draw list
+    int instances = 0;              ///< 3D instances on the draw list (before per-camera culling)
+    double buildMilliseconds = 0;   ///< building the draw list: scene, canvases, GUI hooks
+    double renderMilliseconds = 0;  ///< the renderer's render call (handing the frame to the GPU)
+    double presentMilliseconds = 0; ///< the renderer's present call (0 when not presenting)
+    RenderStats renderer;           ///< the renderer's own figures (draw calls, culling)
 };
 
 /// Draws the engine's scene every frame: the cameras, the light, the fog and every enabled

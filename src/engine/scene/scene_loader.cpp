@@ -335,6 +335,7 @@ GameObject* SceneLoader::buildTemplateInstance(const std::string& templateName, 
         throw;
     }
     m_templateStack.pop_back();
+    m_builtTemplates.insert(templateName);
     (void)outer; // the caller registers the instance as a root of its own document
     return root;
 }
@@ -503,6 +504,10 @@ GameObject* SceneLoader::instantiate(const std::string& templateName, const glm:
 }
 
 bool SceneLoader::validateTemplate(const std::string& templateName, LoadError* error) {
+    // Template files are read once, so one that was built (inside a scene, say) is valid for good.
+    if (m_builtTemplates.count(templateName)) {
+        return true;
+    }
     BuildContext ctx(*this, "templates/" + templateName + ".json");
     try {
         GameObject* root = buildTemplateInstance(templateName, nullptr, ctx, templateName);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
 
     Engine& m_engine;
     std::map<std::string, std::shared_ptr<Json>> m_templates;
+    std::set<std::string> m_builtTemplates; // built without an error at least once
     std::vector<std::string> m_templateStack;
 };
 

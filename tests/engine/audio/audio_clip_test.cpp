@@ -127,6 +127,35 @@ TEST_F(TempDir, SavedFileLoadsUnderItsStemName) {
     EXPECT_EQ(loaded->sampleRate(), 44100);
 }
 
+TEST_F(TempDir, ALoadedFileIsReadForItsSamplesOnlyWhenTheyAreAskedFor) {
+    ErrorLines errors;
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 3000; ++i) {
+        samples.push_back(static_cast<int16_t>(i * 21 - 30000));
+    }
+    const auto path = (m_dir / "music.wav").string();
+    ASSERT_TRUE(AudioClip::fromSamples("music", 22050, 2, samples)->saveWav(path));
+
+    auto clip = AudioClip::loadWav(path);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->frameCount(), 1500u) << "known from the chunks alone";
+    EXPECT_DOUBLE_EQ(clip->lengthSeconds(), 1500.0 / 22050.0);
+    // The samples come from the file as it is when they are first asked for, and stay.
+    fs::resize_file(path, 100);
+    auto early = AudioClip::loadWav(path);
+    EXPECT_EQ(early, nullptr) << "a file cut short is refused at once";
+    EXPECT_EQ(clip->samples().size(), samples.size());
+    EXPECT_EQ(errors.lines.size(), 2u) << "the refused load, and the clip's samples turned to silence";
+    EXPECT_EQ(clip->samples(), std::vector<int16_t>(samples.size(), 0));
+
+    ASSERT_TRUE(AudioClip::fromSamples("music", 22050, 2, samples)->saveWav(path));
+    auto intact = AudioClip::loadWav(path);
+    ASSERT_NE(intact, nullptr);
+    EXPECT_EQ(intact->samples(), samples);
+    fs::remove(path);
+    EXPECT_EQ(intact->samples(), samples) << "read once, kept";
+}
+
 TEST(AudioClip, ReadsPastUnknownAndOddSizedChunks) {
     // A LIST chunk of odd size (with its pad byte) before the format, and a cue chunk between format and
     // data.

@@ -1,4 +1,5 @@
 #pragma once
+#include "counting_world.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -66,11 +67,19 @@ inline eng::Registry& registry() {
     return r;
 }
 
-/// An engine with a PhysicsSystem on a Bullet world (and vehicle simulation), stepped by 1/60 s
-/// frames.
-struct PhysicsScene {
+inline eng::BulletPhysicsWorld& bulletOf(eng::BulletPhysicsWorld& world) {
+    return world;
+}
+inline eng::BulletPhysicsWorld& bulletOf(CountingWorld& world) {
+    return world.inner();
+}
+
+/// An engine with a PhysicsSystem on a Bullet world (or one that counts the calls made to it) and a
+/// vehicle simulation, stepped by 1/60 s frames.
+template <class World>
+struct PhysicsSceneOn {
     eng::QuietConsole quietConsole;
-    explicit PhysicsScene(eng::Registry& types = registry()) : engine(types) {
+    explicit PhysicsSceneOn(eng::Registry& types = registry()) : engine(types) {
         eng::Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
         engine.addSystem(&physics);
     }
@@ -94,10 +103,12 @@ struct PhysicsScene {
     }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
 
-    eng::BulletPhysicsWorld world;
-    eng::BulletVehicleSim sim{world};
+    World world;
+    eng::BulletVehicleSim sim{bulletOf(world)};
     eng::PhysicsSystem physics{&world, &sim};
     eng::Engine engine;
 };
+
+using PhysicsScene = PhysicsSceneOn<eng::BulletPhysicsWorld>;
 
 } // namespace physics_test

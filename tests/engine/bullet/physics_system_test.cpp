@@ -274,9 +274,11 @@ TEST(PhysicsSystemBodies, GravityCanBeSwitchedOffPerBody) {
     s.box(o, {1, 1, 1});
     auto* rb = o->addComponent<Rigidbody>();
     rb->useGravity = false;
-    rb->allowSleep = false;
-    s.seconds(1);
-    EXPECT_NEAR(o->transform().position().y, 5.0f, 0.01f);
+    s.seconds(3);
+    EXPECT_NEAR(o->transform().position().y, 5.0f, 0.01f) << "held up, and kept awake for it";
+    rb->useGravity = true;
+    s.seconds(0.5);
+    EXPECT_LT(o->transform().position().y, 4.0f) << "falls once its gravity is back";
 }
 
 TEST(PhysicsSystemBodies, CollidersFollowTheBodyThatAppearsAboveThem) {

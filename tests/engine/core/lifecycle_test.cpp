@@ -122,6 +122,33 @@ TEST_F(Lifecycle, FindByTagAndNameSeeOnlyActiveObjects) {
     EXPECT_EQ(engine.findWithTag("HUD"), nullptr);
 }
 
+TEST_F(Lifecycle, TheTagIndexForgetsFreedAndRetaggedObjectsInAnyOrder) {
+    std::vector<GameObject*> stops;
+    for (int i = 0; i < 6; ++i) {
+        stops.push_back(engine.createObject("Stop" + std::to_string(i)));
+        stops.back()->setTag("Stop");
+    }
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (GameObject* o : engine.findAllWithTag("Stop")) {
+            out.push_back(o->name());
+        }
+        return out;
+    };
+    engine.destroyImmediate(stops[0]); // the oldest
+    engine.destroyImmediate(stops[5]); // the newest
+    stops[2]->setTag("Depot");         // one in the middle
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stop1", "Stop3", "Stop4"})) << "in creation order";
+    stops[2]->setTag("Stop");
+    engine.destroy(stops[3]);
+    engine.runFrame(kFrame);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stop1", "Stop4", "Stop2"})) << "retagged: now the newest";
+    EXPECT_EQ(engine.findAllWithTag("Depot").size(), 0u);
+    GameObject* fresh = engine.createObject("Stop6");
+    fresh->setTag("Stop");
+    EXPECT_EQ(names().back(), "Stop6");
+}
+
 TEST_F(Lifecycle, PhysicsStepsFollowGameTimeAndAreCappedPerFrame) {
     GameObject* a = engine.createObject("A");
     a->addComponent<Recorder>();

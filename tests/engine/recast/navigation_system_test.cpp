@@ -1,14 +1,19 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_mesh_cache.h"
 #include "engine/navigation/nav_surface.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/navigation/navigation_types.h"
 #include "engine/navigation/recast/recast_nav_system.h"
 #include "engine/scene/scene_loader.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -406,6 +411,55 @@ TEST_F(NavigationScene, SurfacesAndAgentsComeFromSceneFiles) {
     EXPECT_EQ(result, true);
     EXPECT_GT(runUntilArrived(*walker, 30.0), 0.0);
     EXPECT_LE(walker->remainingDistance(), 0.55f);
+}
+
+TEST_F(NavigationScene, AStoredBakeOfTheSameSurfacesIsLoadedAndAnyChangeBakesAnew) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("busgame-navstore-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const eng::NavMeshCache cache({}, dir.string());
+    navigation.setMeshCache(&cache);
+    NavSurface* ground = addSurface("Ground", {0, 0, 0}, {60, 60}, NavArea::Sidewalk);
+    addSurface("Street", {0, 0, 40}, {60, 12}, NavArea::Road);
+    NavAgent* walker = addAgent("Walker", {5, -50, 5});
+    walker->setEnabled(true);
+    auto sources = [this] {
+        return std::pair(navigation.meshInfo(NavArea::Sidewalk).source,
+                         navigation.meshInfo(NavArea::Road).source);
+    };
+    using Source = eng::NavMeshSource;
+
+    engine.notifySceneLoaded();
+    EXPECT_EQ(sources(), std::pair(Source::Baked, Source::Baked));
+    const std::string sidewalkKey = navigation.meshInfo(NavArea::Sidewalk).key;
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(dir / eng::NavMeshCache::fileName(NavArea::Sidewalk, sidewalkKey)));
+
+    navigation.clear();
+    engine.notifySceneLoaded();
+    EXPECT_EQ(sources(), std::pair(Source::Stored, Source::Stored));
+    EXPECT_EQ(navigation.meshInfo(NavArea::Sidewalk).key, sidewalkKey);
+    ASSERT_TRUE(walker->isOnNavMesh()) << "agents are placed on a loaded mesh as on a baked one";
+    ASSERT_TRUE(walker->setDestination({20, 0, -20}));
+    EXPECT_GT(runUntilArrived(*walker, 20.0), 0.0);
+
+    // Moving a sidewalk changes the sidewalk's input and the road's (the sidewalk blocks it).
+    ground->transform().setPosition({0.5f, 0, 0});
+    engine.notifySceneLoaded();
+    EXPECT_EQ(sources(), std::pair(Source::Baked, Source::Baked));
+    EXPECT_NE(navigation.meshInfo(NavArea::Sidewalk).key, sidewalkKey);
+
+    // A damaged store is baked again, with a warning, and stored anew.
+    const std::string key = navigation.meshInfo(NavArea::Sidewalk).key;
+    std::ofstream(dir / eng::NavMeshCache::fileName(NavArea::Sidewalk, key), std::ios::trunc) << "garbage";
+    navigation.clear();
+    engine.notifySceneLoaded();
+    EXPECT_EQ(sources(), std::pair(Source::Baked, Source::Stored));
+    navigation.clear();
+    engine.notifySceneLoaded();
+    EXPECT_EQ(sources(), std::pair(Source::Stored, Source::Stored));
+    EXPECT_TRUE(errors.empty());
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

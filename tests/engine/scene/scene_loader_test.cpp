@@ -175,6 +175,7 @@ TEST_F(SceneFiles, ABrokenTemplateNamesTheTemplateFile) {
     EXPECT_NE(err.file.find("broken.json"), std::string::npos) << err.text();
     EXPECT_EQ(err.field, "Recorder.counter");
     EXPECT_EQ(engine.objectCount(), 0u);
+    EXPECT_FALSE(scenes.loader().validateTemplate("broken", &err)) << "a failed build is not taken as valid";
 }
 
 TEST_F(SceneFiles, ATemplateThatContainsItselfIsAnError) {

@@ -17,6 +17,10 @@ using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
 NavMeshPtr buildTiledNavMesh(NavArea area, std::span<const NavTriangle> triangles,
                              const NavBakeSettings& settings);
 
+/// Changes whenever buildTiledNavMesh would give other tiles for the same triangles and settings, so
+/// that navmeshes stored by an older bake are not used.
+inline constexpr int navBakeVersion = 1;
+
 /// The Detour polygon flag every walkable polygon carries.
 inline constexpr unsigned short navPolyFlagWalk = 1;
 

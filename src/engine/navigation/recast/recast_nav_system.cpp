@@ -1,6 +1,7 @@
 #include "engine/navigation/recast/recast_nav_system.h"
 #include "engine/core/log.h"
 #include "engine/navigation/recast/nav_mesh_builder.h"
+#include "engine/navigation/recast/nav_mesh_data.h"
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -90,7 +91,32 @@ bool RecastNavSystem::bake(NavArea area, std::span<const NavTriangle> triangles,
     }
     clear(area);
     NavMeshPtr mesh = buildTiledNavMesh(area, triangles, settings);
-    if (!mesh) {
+    return mesh && install(area, std::move(mesh), settings);
+}
+
+std::string RecastNavSystem::navMeshFormat() const {
+    return tiledNavMeshFormat();
+}
+
+std::vector<uint8_t> RecastNavSystem::saveNavMesh(NavArea area) const {
+    const AreaState* state = areaState(area);
+    return state ? saveTiledNavMesh(*state->mesh) : std::vector<uint8_t>{};
+}
+
+bool RecastNavSystem::loadNavMesh(NavArea area, std::span<const uint8_t> data,
+                                  const NavBakeSettings& settings) {
+    if (size_t(area) >= m_areas.size()) {
+        logError("navigation: unknown navigation area {}", int(area));
+        return false;
+    }
+    clear(area);
+    NavMeshPtr mesh = loadTiledNavMesh(data, navAreaName(area));
+    return mesh && install(area, std::move(mesh), settings);
+}
+
+bool RecastNavSystem::install(NavArea area, NavMeshPtr mesh, const NavBakeSettings& settings) {
+    if (settings.maxAgents <= 0) {
+        logError("navigation: a crowd needs room for at least one agent; no {} navmesh", navAreaName(area));
         return false;
     }
     auto state = std::make_unique<AreaState>();

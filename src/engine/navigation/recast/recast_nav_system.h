@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/navigation/nav_system.h"
+#include "engine/navigation/recast/nav_mesh_builder.h"
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -19,6 +20,9 @@ public:
     bool bake(NavArea area, std::span<const NavTriangle> triangles, const NavBakeSettings& settings) override;
     void clear(NavArea area) override;
     bool hasNavMesh(NavArea area) const override;
+    std::string navMeshFormat() const override;
+    std::vector<uint8_t> saveNavMesh(NavArea area) const override;
+    bool loadNavMesh(NavArea area, std::span<const uint8_t> data, const NavBakeSettings& settings) override;
     std::optional<glm::vec3> findNearest(NavArea area, const glm::vec3& point,
                                          const glm::vec3& halfExtents) const override;
     std::optional<NavAgentId> addAgent(NavArea area, const glm::vec3& position,
@@ -43,6 +47,8 @@ private:
         glm::vec3 searchHalfExtents{0.0f};
     };
 
+    /// Puts a baked or loaded mesh to use for the area, with its queries and crowd.
+    bool install(NavArea area, NavMeshPtr mesh, const NavBakeSettings& settings);
     AreaState* areaState(NavArea area) const;
     const Agent* findAgent(NavAgentId id) const;
     void dropAgentsOf(NavArea area);

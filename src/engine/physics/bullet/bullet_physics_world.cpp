@@ -1,12 +1,14 @@
 #include "engine/physics/bullet/bullet_physics_world.h"
 
 #include "engine/core/log.h"
+#include "engine/physics/bullet/box_ray.h"
 #include "engine/physics/bullet/bullet_convert.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace eng {
 
@@ -66,6 +68,11 @@ struct BulletPhysicsWorld::Body {
     PhysicsPose targetStart;
     PhysicsPose target;
     std::optional<glm::vec3> inertiaBox;
+    bool pending = false; // has a target or a force for the next step (in m_pending)
+    bool placed = false;  // teleported since the last step
+    size_t slot = 0;      // index in m_rigidBodies
+    btTransform lastWorld = btTransform::getIdentity(); // Bullet's transform after the last move
+    std::vector<Collider*> attached; // colliders with objects of their own (triggers) placed from it
 };
 
 struct BulletPhysicsWorld::Collider {
@@ -179,6 +186,9 @@ BodyId BulletPhysicsWorld::createBody(const BodyDesc& desc) {
     Body& ref = *body;
     m_bodies.emplace(ref.id.value, std::move(body));
     if (ref.rigid) {
+        // Ids only grow, so the list stays in id order.
+        ref.slot = m_rigidBodies.size();
+        m_rigidBodies.push_back({&ref, ref.rigid.get(), false});
         rebuildBody(ref);
     }
     return ref.id;
@@ -201,6 +211,14 @@ void BulletPhysicsWorld::destroyBody(BodyId id) {
             m_colliders.erase(it);
         }
     }
+    if (body->rigid) {
+        m_rigidBodies.erase(m_rigidBodies.begin() + static_cast<std::ptrdiff_t>(body->slot));
+        for (size_t i = body->slot; i < m_rigidBodies.size(); ++i) {
+            m_rigidBodies[i].body->slot = i;
+        }
+    }
+    std::erase(m_pending, body);
+    std::erase(m_withAttachments, body);
     m_bodies.erase(id.value);
 }
 
@@ -227,7 +245,11 @@ PhysicsPose BulletPhysicsWorld::currentPose(const Body& body) const {
 
 PhysicsPose BulletPhysicsWorld::bodyTransform(BodyId id) const {
     const Body* body = findBody(id);
-    return body ? currentPose(*body) : PhysicsPose{};
+    if (!body) {
+        return {};
+    }
+    // A moving body's pose is kept from its last step or teleport; nothing else moves it.
+    return body->rigid ? body->currentPose : body->staticPose;
 }
 
 void BulletPhysicsWorld::setRigidPose(Body& body, const PhysicsPose& pose, bool teleport) {
@@ -261,7 +283,18 @@ void BulletPhysicsWorld::setBodyTransform(BodyId id, const PhysicsPose& input) {
     }
     body->previousPose = pose;
     body->currentPose = pose;
+    body->placed = true;
+    if (body->rigid) {
+        m_rigidBodies[body->slot].settled = false;
+    }
     placeAttachedObjects(*body);
+}
+
+void BulletPhysicsWorld::queuePending(Body& body) {
+    if (!body.pending) {
+        body.pending = true;
+        m_pending.push_back(&body);
+    }
 }
 
 void BulletPhysicsWorld::moveKinematic(BodyId id, const PhysicsPose& pose) {
@@ -271,6 +304,7 @@ void BulletPhysicsWorld::moveKinematic(BodyId id, const PhysicsPose& pose) {
     }
     body->hasTarget = true;
     body->target = {pose.position, glm::normalize(pose.rotation)};
+    queuePending(*body);
 }
 
 PhysicsPose BulletPhysicsWorld::interpolatedTransform(BodyId id, float alpha) const {
@@ -440,6 +474,7 @@ void BulletPhysicsWorld::addForce(BodyId id, const glm::vec3& forceN) {
     }
     body->pendingForce += forceN;
     body->rigid->activate(true);
+    queuePending(*body);
 }
 
 void BulletPhysicsWorld::addImpulse(BodyId id, const glm::vec3& impulseNs) {
@@ -650,6 +685,11 @@ ColliderId BulletPhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc&
         body->colliders.push_back(ref.id.value);
         if (!separate) {
             rebuildBody(*body);
+        } else if (body->rigid) {
+            if (body->attached.empty()) {
+                m_withAttachments.push_back(body);
+            }
+            body->attached.push_back(&ref);
         }
     }
     return ref.id;
@@ -700,10 +740,15 @@ void BulletPhysicsWorld::placeColliderObject(Collider& collider) {
 }
 
 void BulletPhysicsWorld::placeAttachedObjects(Body& body) {
-    for (uint32_t cid : body.colliders) {
-        Collider* collider = findCollider(ColliderId{cid});
-        if (collider && collider->object) {
-            placeColliderObject(*collider);
+    for (Collider* collider : body.attached) {
+        placeColliderObject(*collider);
+    }
+    if (!body.rigid) { // a static body's colliders are not in `attached`
+        for (uint32_t cid : body.colliders) {
+            Collider* collider = findCollider(ColliderId{cid});
+            if (collider && collider->object) {
+                placeColliderObject(*collider);
+            }
         }
     }
 }
@@ -721,6 +766,9 @@ void BulletPhysicsWorld::destroyCollider(ColliderId id) {
     if (body) {
         body->colliders.erase(std::remove(body->colliders.begin(), body->colliders.end(), id.value),
                               body->colliders.end());
+        if (std::erase(body->attached, keep.get()) > 0 && body->attached.empty()) {
+            std::erase(m_withAttachments, body);
+        }
         if (inCompound) {
             rebuildBody(*body); // the old compound still points at the shape until this is done
         }
@@ -802,17 +850,10 @@ void BulletPhysicsWorld::step() {
     for (auto* listener : m_listeners) {
         listener->beforeStep();
     }
-    // Iterate bodies in id order so that forces and moves are applied the same way every run.
-    std::vector<Body*> moving;
-    moving.reserve(m_bodies.size());
-    for (auto& [id, body] : m_bodies) {
-        if (body->rigid) {
-            moving.push_back(body.get());
-        }
-    }
-    std::sort(moving.begin(), moving.end(), [](const Body* a, const Body* b) { return a->id < b->id; });
-    for (Body* body : moving) {
-        body->previousPose = body->currentPose;
+    // Only bodies given a target or a force have work before the sub-steps, in id order so that it is
+    // done the same way every run.
+    std::sort(m_pending.begin(), m_pending.end(), [](const Body* a, const Body* b) { return a->id < b->id; });
+    for (Body* body : m_pending) {
         if (body->hasTarget) {
             body->targetStart = currentPose(*body);
         }
@@ -820,7 +861,7 @@ void BulletPhysicsWorld::step() {
 
     const float substep = kStepSeconds / kSubsteps;
     for (int i = 0; i < kSubsteps; ++i) {
-        for (Body* body : moving) {
+        for (Body* body : m_pending) {
             if (body->hasTarget) {
                 float t = static_cast<float>(i + 1) / kSubsteps;
                 setRigidPose(*body, interpolate(body->targetStart, body->target, t), false);
@@ -832,18 +873,42 @@ void BulletPhysicsWorld::step() {
         for (auto* listener : m_listeners) {
             listener->beforeSubstep(substep);
         }
-        for (Body* body : moving) {
-            placeAttachedObjects(*body);
+        for (Body* body : m_withAttachments) {
+            if (body->rigid->isActive()) {
+                placeAttachedObjects(*body);
+            }
         }
         // maxSubSteps 0: exactly one Bullet step of `substep` seconds, no accumulator of its own.
         m_world->stepSimulation(substep, 0);
     }
-
-    for (Body* body : moving) {
+    for (Body* body : m_pending) {
         body->pendingForce = glm::vec3(0.0f);
         body->hasTarget = false;
+        body->pending = false;
+    }
+    m_pending.clear();
+
+    // Bodies the step did not move (asleep, or awake but still) keep their poses; once their
+    // interpolation has caught up (settled), a sleeping one costs one flag here.
+    m_moved.clear();
+    for (RigidEntry& entry : m_rigidBodies) {
+        if (entry.settled && !entry.rigid->isActive()) {
+            continue; // a teleport unsettles the body
+        }
+        Body* body = entry.body;
+        const btTransform& world = entry.rigid->getWorldTransform();
+        if (!body->placed && world == body->lastWorld) {
+            body->previousPose = body->currentPose;
+            entry.settled = true;
+            continue;
+        }
+        body->lastWorld = world;
+        body->previousPose = body->currentPose;
         body->currentPose = currentPose(*body);
+        entry.settled = false;
+        body->placed = false;
         placeAttachedObjects(*body);
+        m_moved.push_back(body->id);
     }
     for (auto* listener : m_listeners) {
         listener->afterStep();
@@ -859,7 +924,8 @@ void BulletPhysicsWorld::collectTriggerPairs(std::map<PairKey, PairInfo>& out) c
         const btCollisionObject* a = manifold->getBody0();
         const btCollisionObject* b = manifold->getBody1();
         auto triggerOf = [this](const btCollisionObject* object) -> const Collider* {
-            if (object->getUserIndex() != kTagCollider) {
+            // Triggers are the objects without contact response: a flag, before any lookup.
+            if (object->hasContactResponse() || object->getUserIndex() != kTagCollider) {
                 return nullptr;
             }
             const Collider* c = findCollider(ColliderId{static_cast<uint32_t>(object->getUserIndex2())});
@@ -916,50 +982,182 @@ void BulletPhysicsWorld::buildTriggerEvents() {
     m_overlaps = std::move(now);
 }
 
+namespace {
+
+/// The closest hit of a segment: boxes are met exactly where the segment enters them (compounds by
+/// their boxes), other shapes by Bullet's own ray test (a GJK convex cast). Candidates come from the
+/// broadphase, filtered as Bullet's ray callbacks filter them.
+class PlainRay final : public btBroadphaseRayCallback {
+public:
+    PlainRay(const btVector3& from, const btVector3& to, int group, int mask, const btCollisionObject* skip)
+        : m_from(from), m_to(to), m_group(group), m_mask(mask), m_skip(skip) {
+        btVector3 direction = to - from;
+        const btScalar length = direction.length();
+        direction /= length;
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
+    }
+
+    /// Objects refused besides the skipped one (the ignored body's own trigger objects).
+    std::function<bool(const btCollisionObject*)> refuse;
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (fraction == 0) {
+            return false; // nothing can be closer
+        }
+        if (!(proxy->m_collisionFilterGroup & m_mask) || !(m_group & proxy->m_collisionFilterMask)) {
+            return true;
+        }
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == m_skip || (refuse && refuse(object))) {
+            return true;
+        }
+        test(object, object->getCollisionShape(), object->getWorldTransform(), -1);
+        return true;
+    }
+
+    btScalar fraction = 1;
+    const btCollisionObject* object = nullptr;
+    int childIndex = -1;
+    btVector3 normal{0, 1, 0};
+
+private:
+    void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& at, int child) {
+        switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto* box = static_cast<const btBoxShape*>(shape);
+            const btTransform toLocal = at.inverse();
+            btScalar f = 0;
+            btVector3 n;
+            if (segmentEntersBox(toLocal * m_from, toLocal * m_to, box->getHalfExtentsWithMargin(), f, n) &&
+                f < fraction) {
+                hit(o, child, f, at.getBasis() * n);
+            }
+            break;
+        }
+        case COMPOUND_SHAPE_PROXYTYPE: {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                test(o, compound->getChildShape(i), at * compound->getChildTransform(i),
+                     child < 0 ? i : child);
+            }
+            break;
+        }
+        default: {
+            btCollisionWorld::ClosestRayResultCallback other(m_from, m_to);
+            other.m_closestHitFraction = fraction;
+            other.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), m_from),
+                                            btTransform(btQuaternion::getIdentity(), m_to),
+                                            const_cast<btCollisionObject*>(o), shape, at, other);
+            if (other.hasHit() && other.m_closestHitFraction < fraction) {
+                hit(o, child, other.m_closestHitFraction, other.m_hitNormalWorld);
+            }
+            break;
+        }
+        }
+    }
+    void hit(const btCollisionObject* o, int child, btScalar f, const btVector3& n) {
+        fraction = f;
+        object = o;
+        childIndex = child;
+        normal = n;
+    }
+
+    btVector3 m_from, m_to;
+    int m_group, m_mask;
+    const btCollisionObject* m_skip;
+};
+
+} // namespace
+
+void BulletPhysicsWorld::setRayTest(RayTest rayTest) {
+    m_rayTest = rayTest;
+}
+
 std::optional<RaycastHit> BulletPhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to,
                                                       const RaycastOptions& options) const {
     if (!finite(from) || !finite(to) || from == to) {
         return std::nullopt;
     }
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-        Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
-        const BulletPhysicsWorld* world = nullptr;
-        BodyId ignore;
-        int childIndex = -1;
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!ClosestRayResultCallback::needsCollision(proxy)) {
-                return false;
-            }
-            if (ignore.isNull()) {
-                return true;
-            }
-            return world->bodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != ignore;
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-            // For a compound, Bullet puts the child index into the triangle index.
-            childIndex = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-            return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
-        }
+    // The ignored body's solids are its Bullet body; its triggers (objects of their own) are only
+    // met when triggers are asked for.
+    const Body* ignored = options.ignoreBody.isNull() ? nullptr : findBody(options.ignoreBody);
+    const btCollisionObject* skip = ignored ? ignored->rigid.get() : nullptr;
+    const BodyId ignore = options.ignoreBody;
+    auto refuse = [this, ignore](const btCollisionObject* object) {
+        return !ignore.isNull() && object->getUserIndex() == kTagCollider && bodyOf(object) == ignore;
     };
-    Callback callback(toBt(from), toBt(to));
-    callback.world = this;
-    callback.ignore = options.ignoreBody;
-    callback.m_collisionFilterGroup = kGroupDynamic;
-    callback.m_collisionFilterMask = options.hitTriggers ? kGroupAll : kGroupSolids;
-    // The default sub-simplex ray test is off by centimetres on large boxes (a ground slab), which
-    // makes wheel rays jitter; GJK is exact enough.
-    callback.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    m_world->rayTest(toBt(from), toBt(to), callback);
-    if (!callback.hasHit()) {
-        return std::nullopt;
+    const bool refuseOthers = !ignore.isNull() && (options.hitTriggers || !skip);
+    const int mask = options.hitTriggers ? kGroupAll : kGroupSolids;
+
+    const btCollisionObject* object = nullptr;
+    int childIndex = -1;
+    btScalar fraction = 1;
+    btVector3 normal(0, 1, 0);
+    btVector3 point;
+    if (m_rayTest == RayTest::Plain) {
+        PlainRay ray(toBt(from), toBt(to), kGroupDynamic, mask, skip);
+        if (refuseOthers) {
+            ray.refuse = refuse;
+        }
+        m_world->getBroadphase()->rayTest(toBt(from), toBt(to), ray);
+        if (!ray.object) {
+            return std::nullopt;
+        }
+        object = ray.object;
+        childIndex = ray.childIndex;
+        fraction = ray.fraction;
+        normal = ray.normal;
+        point = toBt(from).lerp(toBt(to), fraction);
+    } else {
+        struct Callback : btCollisionWorld::ClosestRayResultCallback {
+            Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+            const btCollisionObject* skip = nullptr;
+            std::function<bool(const btCollisionObject*)> refuse;
+            int childIndex = -1;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return ClosestRayResultCallback::needsCollision(proxy) && o != skip && !(refuse && refuse(o));
+            }
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                                     bool normalInWorldSpace) override {
+                // For a compound, Bullet puts the child index into the triangle index.
+                childIndex = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+                return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+            }
+        };
+        Callback callback(toBt(from), toBt(to));
+        callback.skip = skip;
+        if (refuseOthers) {
+            callback.refuse = refuse;
+        }
+        callback.m_collisionFilterGroup = kGroupDynamic;
+        callback.m_collisionFilterMask = mask;
+        // The default sub-simplex ray test is off by centimetres on large boxes (a ground slab);
+        // GJK is within a millimetre.
+        callback.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        m_world->rayTest(toBt(from), toBt(to), callback);
+        if (!callback.hasHit()) {
+            return std::nullopt;
+        }
+        object = callback.m_collisionObject;
+        childIndex = callback.childIndex;
+        fraction = callback.m_closestHitFraction;
+        normal = callback.m_hitNormalWorld;
+        point = callback.m_hitPointWorld;
     }
     RaycastHit hit;
-    hit.collider = colliderOf(callback.m_collisionObject, callback.childIndex);
-    hit.body = bodyOf(callback.m_collisionObject);
+    hit.collider = colliderOf(object, childIndex);
+    hit.body = bodyOf(object);
     hit.colliderUserId = colliderUserId(hit.collider);
-    hit.point = toGlm(callback.m_hitPointWorld);
-    hit.normal = glm::normalize(toGlm(callback.m_hitNormalWorld));
-    hit.distance = glm::length(to - from) * callback.m_closestHitFraction;
+    hit.point = toGlm(point);
+    hit.normal = glm::normalize(toGlm(normal));
+    hit.distance = glm::length(to - from) * float(fraction);
     return hit;
 }
 

@@ -48,6 +48,12 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 public:
     static constexpr int kSubsteps = 2;
 
+    /// How rays meet boxes. Plain: exactly where the segment enters the box, found directly (the
+    /// default). GjkConvexCast: Bullet's iterative convex cast, some times dearer, which rounds the
+    /// box's edges by its collision margin and is a few millimetres off on large boxes. Other shapes
+    /// always take Bullet's cast.
+    enum class RayTest { Plain, GjkConvexCast };
+
     BulletPhysicsWorld();
     ~BulletPhysicsWorld() override;
     BulletPhysicsWorld(const BulletPhysicsWorld&) = delete;
@@ -86,11 +92,14 @@ public:
 
     void step() override;
     const std::vector<TriggerEvent>& triggerEvents() const override { return m_events; }
+    const std::vector<BodyId>& movedBodies() const override { return m_moved; }
     uint64_t stepCount() const override { return m_stepCount; }
     void setGravity(const glm::vec3& gravityMps2) override;
     glm::vec3 gravity() const override { return m_gravity; }
     std::optional<RaycastHit> raycast(const glm::vec3& from, const glm::vec3& to,
                                       const RaycastOptions& options = {}) const override;
+    void setRayTest(RayTest rayTest);
+    RayTest rayTest() const { return m_rayTest; }
 
     // ---- Bullet-side access for the vehicle simulation ----
     btDiscreteDynamicsWorld* bulletWorld() { return m_world.get(); }
@@ -129,6 +138,7 @@ private:
     void removeColliderObject(Collider& collider);
     void placeColliderObject(Collider& collider);
     void placeAttachedObjects(Body& body);
+    void queuePending(Body& body);
     void setRigidPose(Body& body, const PhysicsPose& pose, bool teleport);
     PhysicsPose currentPose(const Body& body) const;
     void collectTriggerPairs(std::map<PairKey, PairInfo>& out) const;
@@ -142,6 +152,17 @@ private:
 
     std::unordered_map<uint32_t, std::unique_ptr<Body>> m_bodies;
     std::unordered_map<uint32_t, std::unique_ptr<Collider>> m_colliders;
+    /// A body with a Bullet body, with what the end of a step looks at first (kept together, so
+    /// that passing over sleeping bodies touches little memory).
+    struct RigidEntry {
+        Body* body;
+        btRigidBody* rigid;
+        bool settled; // not moved in the last step: its interpolation has caught up
+    };
+    std::vector<RigidEntry> m_rigidBodies; // in id order
+    std::vector<Body*> m_pending;          // bodies with a target or a force for the next step
+    std::vector<Body*> m_withAttachments;  // rigid bodies that carry colliders of their own
+    std::vector<BodyId> m_moved;           // the last step's moved bodies
     std::set<uint32_t> m_dirtyBodies;
     uint32_t m_nextBodyId = 1;
     uint32_t m_nextColliderId = 1;
@@ -150,6 +171,7 @@ private:
     std::map<PairKey, PairInfo> m_overlaps;
     std::vector<TriggerEvent> m_events;
     std::vector<BulletStepListener*> m_listeners;
+    RayTest m_rayTest = RayTest::Plain;
 };
 
 } // namespace eng

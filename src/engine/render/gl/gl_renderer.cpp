@@ -132,6 +132,7 @@ bool GlRenderer::init(const GlRendererSettings& settings) {
 }
 
 GlRenderer::~GlRenderer() {
+    waitForFramesInFlight(0);
     if (m_imgui) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -243,7 +244,29 @@ SpriteId GlRenderer::registerSprite(const Image& image) {
     return m_ui.addSprite(image);
 }
 
+namespace {
+constexpr size_t kMaxFramesInFlight = 2;
+constexpr GLuint64 kFrameWaitNanoseconds = 2'000'000'000;
+} // namespace
+
+void GlRenderer::waitForFramesInFlight(size_t keep) {
+    while (m_framesInFlight.size() > keep) {
+        GLsync oldest = m_framesInFlight.front();
+        m_framesInFlight.erase(m_framesInFlight.begin());
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNanoseconds);
+        glDeleteSync(oldest);
+    }
+}
+
 void GlRenderer::render(const DrawList& list) {
+    waitForFramesInFlight(kMaxFramesInFlight - 1);
+    renderFrame(list);
+    if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {
+        m_framesInFlight.push_back(fence);
+    }
+}
+
+void GlRenderer::renderFrame(const DrawList& list) {
     m_stats = {};
     const glm::ivec2 win = m_window.windowSize();
     const glm::ivec2 px = m_window.pixelSize();

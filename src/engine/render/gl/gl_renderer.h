@@ -51,6 +51,9 @@ private:
     /// Makes the multisampled target match the drawable size; false when multisampling is off.
     bool prepareMsaaTarget(glm::ivec2 pixelSize);
     void releaseMsaaTarget();
+    void renderFrame(const DrawList& list);
+    /// Waits until at most `keep` earlier frames are still being drawn.
+    void waitForFramesInFlight(size_t keep);
 
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -82,6 +85,11 @@ private:
     int m_msaaSamples = 0;
     GLuint m_msaaFbo = 0, m_msaaColor = 0, m_msaaDepth = 0;
     glm::ivec2 m_msaaSize{0, 0};
+    /// Fences of the frames handed to the GPU and maybe not drawn yet, oldest first. A frame waits
+    /// for all but the last before it starts: without presenting (offscreen runs), nothing else
+    /// stops the CPU from queueing frames faster than a software rasteriser draws them, each with its
+    /// own copies of the buffers, and memory grows without end.
+    std::vector<GLsync> m_framesInFlight;
 };
 
 } // namespace eng
