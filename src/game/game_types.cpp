@@ -19,11 +19,14 @@
 #include "game/daily/daily_reward_payout.h"
 #include "game/daily/time_manager.h"
 #include "game/daily/total_earned_coins.h"
+#include "game/level/bus_cameras.h"
+#include "game/level/bus_instruments.h"
 #include "game/level/check_point_controller.h"
 #include "game/level/coins_collector.h"
 #include "game/level/game_over.h"
 #include "game/level/hud.h"
 #include "game/level/level_loader.h"
+#include "game/level/pause_key.h"
 #include "game/level/route_guide.h"
 #include "game/level/timer.h"
 #include "game/menus/back_key_handlers.h"
@@ -89,6 +92,9 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<GameOver>();
     registry.add<Timer>();
     registry.add<RouteGuide>();
+    registry.add<BusInstruments>();
+    registry.add<BusCameras>();
+    registry.add<PauseKey>();
     // Menus.
     registry.add<MainMenus>();
     registry.add<CoinsInHandLabel>();

@@ -224,6 +224,18 @@ void DrivableVehicle::setScriptedInput(float throttle, float steer, float brake)
     m_scripted = in;
 }
 
+void DrivableVehicle::ToggleReverse() {
+    m_reverseSelected = !(m_reverseSelected || gear() < 0);
+}
+
+std::string DrivableVehicle::gearLetter() const {
+    const VehicleState s = state();
+    if (!s.engineRunning || s.gear == 0) {
+        return "N";
+    }
+    return s.gear < 0 ? "R" : "D";
+}
+
 VehicleState DrivableVehicle::state() const {
     if (!physicsSystem() || m_vehicle.isNull()) {
         return {};
@@ -282,6 +294,7 @@ VehicleInput DrivableVehicle::gatherInput() {
         }
     }
     in.handBrake = in.handBrake || m_handBrakeHeld;
+    in.reverse = in.reverse || m_reverseSelected;
     in.throttle = clamp01(in.throttle);
     in.brake = clamp01(in.brake);
     in.steer = clampSteer(in.steer);
@@ -313,6 +326,10 @@ void DrivableVehicle::onPhysicsStep() {
 void DrivableVehicle::onUpdate() {
     if (!physicsSystem() || m_vehicle.isNull()) {
         return;
+    }
+    static const KeyId reverseKey = Input::keyId("r");
+    if (useKeys && !m_scripted && InputSystem::of(engine()).keyDown(reverseKey)) {
+        ToggleReverse();
     }
     const VehicleState s = physicsSystem()->vehicles().state(m_vehicle);
     updateWheels(s);
@@ -444,7 +461,9 @@ void DrivableVehicle::describe(TypeBuilder<DrivableVehicle>& t) {
     t.op("pressHandBrake", &DrivableVehicle::pressHandBrake);
     t.op("releaseHandBrake", &DrivableVehicle::releaseHandBrake);
     t.op("speedKmh", &DrivableVehicle::speedKmh).op("rpm", &DrivableVehicle::rpm);
-    t.op("gear", &DrivableVehicle::gear);
+    t.op("gear", &DrivableVehicle::gear).op("gearLetter", &DrivableVehicle::gearLetter);
+    t.op("ToggleReverse", &DrivableVehicle::ToggleReverse);
+    t.op("reverseSelected", &DrivableVehicle::reverseSelected);
 }
 
 } // namespace eng

@@ -49,7 +49,8 @@ struct FieldCodec<Json> {
 /// the VehicleSettings flags pick tilt or the keys) combined with the keyboard and pad (the stronger
 /// wins) and with setInput's values. Throttle and steering are refused while !canBeDriven, and
 /// throttle also until the engine runs. The hand brake is held while pressHandBrake() is in force or
-/// any source asks for it. Steering is -1..1 of the simulation's speed-sensitive limit.
+/// any source asks for it. Steering is -1..1 of the simulation's speed-sensitive limit. The R key
+/// (while `useKeys`) toggles the reverse selector.
 ///
 /// While the component is disabled the vehicle stays in the world, standing on its hand brake.
 ///
@@ -86,6 +87,12 @@ public:
     void setScriptedInput(float throttle, float steer, float brake);
     void clearScriptedInput() { m_scripted.reset(); }
     bool hasScriptedInput() const { return m_scripted.has_value(); }
+    /// The gear selector (the R key): asks for reverse, or, when reversing, for drive again. In
+    /// reverse the throttle drives backwards; at a standstill the throttle then selects first gear.
+    void ToggleReverse();
+    bool reverseSelected() const { return m_reverseSelected; }
+    /// "D" in a forward gear, "R" in reverse, "N" in neutral (also with the engine off).
+    std::string gearLetter() const;
     void pressHandBrake() { m_handBrakeHeld = true; }
     void releaseHandBrake() { m_handBrakeHeld = false; }
 
@@ -135,6 +142,7 @@ private:
     VehicleInput m_codeInput;
     VehicleInput m_lastInput;
     bool m_handBrakeHeld = false;
+    bool m_reverseSelected = false;
     double m_nextControlsSearch = 0.0;
     std::vector<VehicleEvent> m_pendingEvents;
     std::vector<Ref<AudioSource>> m_sounds;
