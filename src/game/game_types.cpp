@@ -26,7 +26,9 @@
 #include "game/level/game_over.h"
 #include "game/level/hud.h"
 #include "game/level/level_loader.h"
+#include "game/level/level_result.h"
 #include "game/level/pause_key.h"
+#include "game/level/ride_quality.h"
 #include "game/level/route_guide.h"
 #include "game/level/timer.h"
 #include "game/menus/back_key_handlers.h"
@@ -95,6 +97,8 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<BusInstruments>();
     registry.add<BusCameras>();
     registry.add<PauseKey>();
+    registry.add<RideQuality>();
+    registry.add<LevelResult>();
     // Menus.
     registry.add<MainMenus>();
     registry.add<CoinsInHandLabel>();

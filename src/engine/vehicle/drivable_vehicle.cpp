@@ -315,6 +315,9 @@ void DrivableVehicle::onPhysicsStep() {
     VehicleSim& sim = physicsSystem()->vehicles();
     // Events of the step just taken, kept for the sounds of the next frame.
     const auto& events = sim.events(m_vehicle);
+    for (const VehicleEvent& e : events) {
+        m_impacts += e.type == VehicleEventType::Impact ? 1 : 0;
+    }
     m_pendingEvents.insert(m_pendingEvents.end(), events.begin(), events.end());
     if (m_pendingEvents.size() > 64) {
         m_pendingEvents.erase(m_pendingEvents.begin(), m_pendingEvents.end() - 64);
@@ -462,7 +465,7 @@ void DrivableVehicle::describe(TypeBuilder<DrivableVehicle>& t) {
     t.op("releaseHandBrake", &DrivableVehicle::releaseHandBrake);
     t.op("speedKmh", &DrivableVehicle::speedKmh).op("rpm", &DrivableVehicle::rpm);
     t.op("gear", &DrivableVehicle::gear).op("gearLetter", &DrivableVehicle::gearLetter);
-    t.op("ToggleReverse", &DrivableVehicle::ToggleReverse);
+    t.op("ToggleReverse", &DrivableVehicle::ToggleReverse).op("impactCount", &DrivableVehicle::impactCount);
     t.op("reverseSelected", &DrivableVehicle::reverseSelected);
 }
 

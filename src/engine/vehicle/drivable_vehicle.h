@@ -101,6 +101,8 @@ public:
     int gear() const;
     VehicleState state() const;
     const VehicleTuning& vehicleTuning() const { return m_tuning; }
+    /// Crashes (impact events) since the vehicle was made.
+    int impactCount() const { return m_impacts; }
     /// The input given to the simulation in the last physics step.
     const VehicleInput& lastInput() const { return m_lastInput; }
     VehicleId vehicleId() const { return m_vehicle; }
@@ -143,6 +145,7 @@ private:
     VehicleInput m_lastInput;
     bool m_handBrakeHeld = false;
     bool m_reverseSelected = false;
+    int m_impacts = 0;
     double m_nextControlsSearch = 0.0;
     std::vector<VehicleEvent> m_pendingEvents;
     std::vector<Ref<AudioSource>> m_sounds;

@@ -271,10 +271,13 @@ struct SoundScene : VehicleScene {
             frames(1);
             everyFrame();
         }
-        vehicle->setScriptedInput(0.0f, 0.0f, 1.0f);
-        for (int i = 0; i < 8 * 60; ++i) {
-            frames(1);
-            everyFrame();
+        // Brake to a stop, let go, then press the brake again at the standstill: reverse.
+        for (float brake : {1.0f, 0.0f, 1.0f}) {
+            vehicle->setScriptedInput(0.0f, 0.0f, brake);
+            for (int i = 0; i < 4 * 60; ++i) {
+                frames(1);
+                everyFrame();
+            }
         }
     }
 
@@ -294,7 +297,7 @@ TEST(DrivableVehicleSounds, PlayWhileSoundIsOn) {
         reverseHeard = reverseHeard || (r && r->isPlaying() && r->volume > 0.0f);
     });
     EXPECT_TRUE(engineHeard);
-    EXPECT_TRUE(reverseHeard) << "brake held at a stop selects reverse";
+    EXPECT_TRUE(reverseHeard) << "the brake pressed at a stop selects reverse";
     auto played = [&](const std::string& clip) { return std::count(s.plays.begin(), s.plays.end(), clip); };
     EXPECT_GE(played("bus_gear"), 1);
     EXPECT_GE(played("bus_brake"), 1);
