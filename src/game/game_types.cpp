@@ -11,6 +11,7 @@
 #include "game/bus/foot_path_rider.h"
 #include "game/bus/parking_controller.h"
 #include "game/bus/passenger_arrival.h"
+#include "game/bus/passenger_look.h"
 #include "game/bus/playercontroller.h"
 #include "game/bus/vehicle_controller.h"
 #include "game/daily/daily_event_bonus.h"
@@ -23,6 +24,7 @@
 #include "game/level/bus_instruments.h"
 #include "game/level/check_point_controller.h"
 #include "game/level/coins_collector.h"
+#include "game/level/driving_hints.h"
 #include "game/level/game_over.h"
 #include "game/level/hud.h"
 #include "game/level/level_loader.h"
@@ -56,6 +58,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<VehicleController>();
     registry.add<ParkingController>();
     registry.add<PassengerArrival>();
+    registry.add<PassengerLook>();
     registry.add<BusDoorChecking>();
     registry.add<EnterExitHandler>();
     registry.add<FootPathRider>();
@@ -97,6 +100,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<BusInstruments>();
     registry.add<BusCameras>();
     registry.add<PauseKey>();
+    registry.add<DrivingHints>();
     registry.add<RideQuality>();
     registry.add<LevelResult>();
     // Menus.

@@ -11,8 +11,10 @@
 #include "engine/vehicle/drivable_vehicle.h"
 #include "engine/vehicle/vehicle_lights.h"
 #include "game/bus/parking_controller.h"
+#include "game/bus/passenger_look.h"
 #include "game/level/bus_cameras.h"
 #include "game/level/bus_instruments.h"
+#include "game/level/driving_hints.h"
 #include "game/level/game_over.h"
 #include "game/level/level_result.h"
 #include "game/level/ride_quality.h"
@@ -242,6 +244,60 @@ TEST_F(BusFeedback, ACrashCountsAgainstTheRide) {
     seconds(8);
     EXPECT_GE(bus()->impactCount(), 1);
     EXPECT_GE(ride->incidentsOf(game::RideQuality::Incident::Collision), 1);
+}
+
+TEST_F(BusFeedback, FirstRunHintsComeOneAtATimeAndNeverAgainOnceDone) {
+    openLevel(0);
+    frames(2);
+    auto* hints = engine->findObjectOfType<game::DrivingHints>();
+    EXPECT_EQ(hints->showing(), -1) << "not over the objective dialog";
+    hud()->gameResumed();
+    hud()->StartVehicleEngine();
+    frames(2);
+    ASSERT_EQ(hints->showing(), 0);
+    EXPECT_EQ(text("HUD/Hint/Text"), game::DrivingHints::hints()[0]);
+    EXPECT_EQ(text("HUD/Hint/Counter"), "1/4");
+    EXPECT_EQ(ui->click(*engine->findByPath("HUD/Hint/Ok")), "");
+    frames(1);
+    EXPECT_EQ(hints->showing(), 1);
+    hud()->showLevelPausedDialogWithDelay(0);
+    frames(2);
+    EXPECT_FALSE(shown("HUD/Hint")) << "hidden behind the pause dialog";
+    hud()->gameResumed();
+    frames(1);
+    EXPECT_EQ(hints->showing(), 1) << "the same hint comes back";
+    input.input().tapKey("return");
+    frames(2);
+    EXPECT_EQ(hints->showing(), 2);
+    EXPECT_EQ(prefs.getInt("DrivingHintsDone"), 0) << "not done until the last is dismissed";
+    hints->DismissHint();
+    hints->DismissHint();
+    frames(1);
+    EXPECT_TRUE(hints->done());
+    EXPECT_FALSE(shown("HUD/Hint"));
+    EXPECT_EQ(prefs.getInt("DrivingHintsDone"), 1);
+    EXPECT_GT(prefs.saveCount(), 0);
+
+    drive(0);
+    frames(5);
+    EXPECT_EQ(engine->findObjectOfType<game::DrivingHints>()->showing(), -1) << "never again";
+}
+
+TEST_F(BusFeedback, PassengersComeInSeveralLooks) {
+    openLevel(7); // seven passengers wait at the first stop
+    std::set<int> looks;
+    std::set<float> heights;
+    for (int i = 0; i < 7; ++i) {
+        eng::GameObject* p = engine->findByPath("Level7/Passengers/P" + std::to_string(i));
+        ASSERT_TRUE(p);
+        looks.insert(p->getComponent<game::PassengerLook>()->appliedLook());
+        heights.insert(p->transform().localScale().y);
+        const auto& look =
+            game::PassengerLook::looks()[p->getComponent<game::PassengerLook>()->appliedLook()];
+        EXPECT_EQ(p->findChild("Body/Torso")->getComponent<eng::MeshRenderer>()->color(), look.shirt);
+    }
+    EXPECT_GE(looks.size(), 5u);
+    EXPECT_GE(heights.size(), 3u) << "not all of one size";
 }
 
 TEST(StarRating, FromTheRideAndTheTimeLeft) {
