@@ -37,9 +37,11 @@
 #include "game/menus/coins_in_hand_label.h"
 #include "game/menus/dialog_animation.h"
 #include "game/menus/dummy.h"
+#include "game/menus/level_tiles.h"
 #include "game/menus/main_menu_buttons.h"
 #include "game/menus/main_menus.h"
 #include "game/menus/orbit_camera.h"
+#include "game/menus/purchase_button_label.h"
 #include "game/menus/showroom_bus.h"
 #include "game/menus/vehicles_rotate_controller.h"
 #include "game/state/loading.h"
@@ -105,6 +107,8 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<LevelResult>();
     // Menus.
     registry.add<MainMenus>();
+    registry.add<PurchaseButtonLabel>();
+    registry.add<LevelTiles>();
     registry.add<CoinsInHandLabel>();
     registry.add<MainMenuButtons>();
     registry.add<MainMenuHandler>();
