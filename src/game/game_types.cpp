@@ -32,6 +32,7 @@
 #include "game/level/pause_key.h"
 #include "game/level/ride_quality.h"
 #include "game/level/route_guide.h"
+#include "game/level/route_line.h"
 #include "game/level/timer.h"
 #include "game/menus/back_key_handlers.h"
 #include "game/menus/coins_in_hand_label.h"
@@ -99,6 +100,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<GameOver>();
     registry.add<Timer>();
     registry.add<RouteGuide>();
+    registry.add<RouteLine>();
     registry.add<BusInstruments>();
     registry.add<BusCameras>();
     registry.add<PauseKey>();

@@ -1,5 +1,6 @@
 // What the player sees and hears of the bus while driving a level: the instruments, the lamps and
 // signals, the camera views, the pause key, the notes about the ride and the level's result.
+#include "engine/ads/ad_overlay.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/clear_view_camera.h"
@@ -44,6 +45,18 @@ protected:
         engine->removeSystem(ui.get());
         LevelFixture::TearDown();
     }
+    /// Frames as the player sees them, with every full-screen advertisement closed at once (they hold
+    /// game time, and their arrival depends on the ad networks' threads).
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            if (auto* overlay = engine->findObjectOfType<eng::AdOverlay>();
+                overlay && overlay->fullScreenShown()) {
+                overlay->Close();
+            }
+            LevelFixture::frames(1);
+        }
+    }
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
     /// Opens `level`, closes the objective and starts the engine.
     void drive(int level) {
         openLevel(level);
@@ -347,20 +360,24 @@ TEST_F(BusFeedback, FailedDialogSaysWhy) {
         std::function<void()> fail;
         std::string reason;
     };
-    // The bus, frozen, is put into the fail zone; the zone's trigger fails the level.
-    auto zone = [this](const char* path) {
-        return [this, path] {
+    // The bus is put `offset` metres from the fail zone's middle (in the zone's frame), facing along
+    // the zone's +Z, and driven into it; the zone's trigger fails the level.
+    auto zone = [this](const char* path, glm::vec3 offset) {
+        return [this, path, offset] {
             eng::GameObject* z = engine->findByPath(std::string("Level1/FailZones/") + path);
-            busObject()->getComponent<eng::Rigidbody>()->setKinematic(true);
-            busObject()->transform().setPosition(z->transform().position());
+            busObject()->transform().setPosition(z->transform().position() +
+                                                 z->transform().rotation() * offset);
             busObject()->transform().setRotation(z->transform().rotation());
+            frames(1);
+            bus()->setScriptedInput(1, 0, 0);
+            seconds(3);
         };
     };
     const Case cases[] = {
         {"time", [this] { engine->findObjectOfType<game::Timer>()->TimeToFinishThisLev = 0.2f; },
          "Time ran out before the route was done."},
-        {"water", zone("Water"), "The bus drove into the water."},
-        {"closed road", zone("Closed_B7_B6"), "The bus drove into a closed road."},
+        {"water", zone("Water", {0, 0, -36}), "The bus drove into the water."},
+        {"closed road", zone("Closed_B7_B6", {0, 0, -10}), "The bus drove into a closed road."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
