@@ -36,6 +36,7 @@
 #include "game/level/timer.h"
 #include "game/menus/back_key_handlers.h"
 #include "game/menus/coins_in_hand_label.h"
+#include "game/menus/controls_page.h"
 #include "game/menus/dialog_animation.h"
 #include "game/menus/dummy.h"
 #include "game/menus/level_tiles.h"
@@ -111,6 +112,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<MainMenus>();
     registry.add<PurchaseButtonLabel>();
     registry.add<LevelTiles>();
+    registry.add<ControlsPage>();
     registry.add<CoinsInHandLabel>();
     registry.add<MainMenuButtons>();
     registry.add<MainMenuHandler>();

@@ -6,6 +6,7 @@
 #include "engine/render/clear_view_camera.h"
 #include "engine/render/follow_camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_layers.h"
 #include "engine/scene/raycast_source.h"
 #include "engine/ui/label.h"
 #include "engine/ui/ui_system.h"
@@ -19,6 +20,8 @@
 #include "game/level/game_over.h"
 #include "game/level/level_result.h"
 #include "game/level/ride_quality.h"
+#include "game/level/route_guide.h"
+#include "game/level/route_line.h"
 #include "game/level/timer.h"
 #include "level_fixture.h"
 
@@ -105,6 +108,24 @@ TEST_F(BusFeedback, InstrumentsShowSpeedGearAndRidersAgainstSeats) {
     const int shown = std::stoi(text("HUD/Instruments/Speed"));
     EXPECT_NEAR(shown, bus()->speedKmh(), 1.5f) << "km/h, whole numbers";
     EXPECT_GE(shown, 19);
+}
+
+TEST_F(BusFeedback, TheMiniMapDrawsTheWayToTheNextTarget) {
+    drive(0);
+    frames(2);
+    auto* guide = engine->findObjectOfType<game::RouteGuide>();
+    auto* line = engine->findObjectOfType<game::RouteLine>();
+    ASSERT_TRUE(guide && line && guide->currentTarget());
+    eng::GameObject* mapLine = engine->findByPath("RouteGuide/MapLine");
+    EXPECT_TRUE(mapLine->activeSelf());
+    glm::vec3 a = busObject()->transform().position(), b = guide->currentTarget()->transform().position();
+    a.y = b.y = 0;
+    EXPECT_NEAR(line->lengthMetres(), glm::distance(a, b), 0.5f);
+    const glm::vec3 mid = mapLine->transform().position();
+    EXPECT_NEAR(mid.x, (a.x + b.x) / 2, 0.5f);
+    EXPECT_NEAR(mid.z, (a.z + b.z) / 2, 0.5f);
+    EXPECT_EQ(mapLine->getComponent<eng::MeshRenderer>()->layer(), eng::layers::kMiniMap)
+        << "the map's alone";
 }
 
 TEST_F(BusFeedback, IndicatorsBlinkTickAndSwitchOffAfterTheTurn) {

@@ -1,8 +1,12 @@
 // The bus panel reads clearly (what the select button does, whether a price can be paid) without
 // changing what a press does, and the level tiles show their level's picture and best rating.
+#include "game/menus/controls_page.h"
 #include "game/menus/level_tiles.h"
 #include "game/menus/purchase_button_label.h"
 #include "menu_fixture.h"
+
+#include <fstream>
+#include <sstream>
 
 using game::GameContants;
 using menus_test::MenuFixture;
@@ -91,6 +95,25 @@ TEST_F(ShopAndTiles, LevelTilesShowTheirPictureAndTheBestRating) {
     at("LevelSelectionPanel")->setActive(true);
     frames(1);
     EXPECT_EQ(tiles->shownStars(1), 2);
+}
+
+TEST_F(ShopAndTiles, TheSettingsListEveryKeyAndTheReadmeToo) {
+    startMenu();
+    press("MainMenuPanel/RoundButtons/SettingsButton");
+    press("SettingsPanel/Dialog/KeysButton");
+    EXPECT_TRUE(activeSelf("SettingsPanel/Dialog/ControlsPage"));
+    const std::string keys = labelText("SettingsPanel/Dialog/ControlsPage/Keys");
+    const std::string actions = labelText("SettingsPanel/Dialog/ControlsPage/Actions");
+    std::ifstream readme(BUSGAME_SOURCE_DIR "/README.md");
+    std::stringstream text;
+    text << readme.rdbuf();
+    for (const auto& [key, action] : game::ControlsPage::controls()) {
+        EXPECT_NE(keys.find(key), std::string::npos) << key;
+        EXPECT_NE(actions.find(action), std::string::npos) << action;
+        EXPECT_NE(text.str().find(key.substr(0, key.find(','))), std::string::npos) << "README lacks " << key;
+    }
+    press("SettingsPanel/Dialog/ControlsPage/CloseButton");
+    EXPECT_FALSE(activeSelf("SettingsPanel/Dialog/ControlsPage"));
 }
 
 } // namespace
