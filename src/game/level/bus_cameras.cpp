@@ -6,11 +6,12 @@
 namespace game {
 
 const std::vector<BusCameras::View>& BusCameras::views() {
-    // Chase: behind and above. Cab: the driver's seat (front left, eyes 2.4 m up), rigid, looking
-    // down the road. Top: high above and a little behind, looking down steeply.
+    // Chase: behind and above. Cab: the driver's eye line at the front of the cab, just ahead of the
+    // windscreen (inside, its glass would fill the picture), rigid, looking down the road. Top: high
+    // above and a little behind, looking down steeply.
     static const std::vector<View> v = {
         {"chase", 13.0f, 5.5f, 4.0f, 1.5f, 3.0f, 2.0f, true},
-        {"cab", -5.2f, 2.4f, 25.0f, 1.2f, 0.0f, 0.0f, false},
+        {"cab", -6.35f, 2.2f, 25.0f, 1.2f, 0.0f, 0.0f, false},
         {"top", 9.0f, 42.0f, 4.0f, 0.0f, 2.0f, 2.0f, false},
     };
     return v;
