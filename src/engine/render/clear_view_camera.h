@@ -11,7 +11,8 @@ namespace eng {
 /// with a clear line of sight: every point of `targets` must be visible from it, checked by ray
 /// casts both ways against the solid colliders of the scene (the parent's own body left out), so a
 /// wall, a shelter or a building never stands in front. Viewpoints, targets and `lookAt` are in the
-/// parent's frame. The choice is made when the camera comes on and checked again every
+/// parent's frame. The parent's body never counts as blocking, so viewpoints belong on the side of
+/// the targets. The choice is made when the camera comes on and checked again every
 /// `recheckSeconds` while it is on; with no clear viewpoint the one that sees the most targets wins.
 class ClearViewCamera : public Component {
 public:
