@@ -271,6 +271,7 @@ MobileDrivingControls* DrivableVehicle::controls() {
 
 VehicleInput DrivableVehicle::gatherInput() {
     VehicleInput in;
+    bool onOffBrakeHeld = false;
     if (m_scripted) {
         in = *m_scripted;
     } else {
@@ -279,7 +280,7 @@ VehicleInput DrivableVehicle::gatherInput() {
         MobileDrivingControls* mc = controls();
         if (mc && mc->isActiveAndEnabled()) {
             in.throttle = std::max(in.throttle, mc->throttle());
-            in.brake = std::max(in.brake, mc->brake());
+            onOffBrakeHeld = mc->brake() > 0.0f;
             in.steer = stronger(in.steer, mc->steer());
             in.handBrake = in.handBrake || mc->handBrake();
         } else if (VehicleSettings::steerWithTilt) {
@@ -288,11 +289,13 @@ VehicleInput DrivableVehicle::gatherInput() {
         if (useKeys) {
             const DrivingKeys keys = DrivingKeys::read(input);
             in.throttle = std::max(in.throttle, keys.throttle);
-            in.brake = std::max(in.brake, keys.brake);
+            in.brake = std::max(in.brake, keys.padBrake);
+            onOffBrakeHeld = onOffBrakeHeld || keys.brakeKey;
             in.steer = stronger(in.steer, keys.steer);
             in.handBrake = in.handBrake || keys.handBrake;
         }
     }
+    in.brake = std::max(in.brake, onOffBrake(onOffBrakeHeld));
     in.handBrake = in.handBrake || m_handBrakeHeld;
     in.reverse = in.reverse || m_reverseSelected;
     in.throttle = clamp01(in.throttle);
@@ -306,6 +309,22 @@ VehicleInput DrivableVehicle::gatherInput() {
         in.throttle = 0.0f;
     }
     return in;
+}
+
+float DrivableVehicle::onOffBrake(bool held) {
+    if (!held) {
+        m_onOffBrakeSeconds = 0.0f;
+        return 0.0f;
+    }
+    const float heldFor = m_onOffBrakeSeconds;
+    m_onOffBrakeSeconds += static_cast<float>(engine().time().deltaTime());
+    const float service = clamp01(serviceBrake);
+    if (heldFor < serviceBrakeSeconds) {
+        return service;
+    }
+    const float rise =
+        fullBrakeRiseSeconds > 0.0f ? (heldFor - serviceBrakeSeconds) / fullBrakeRiseSeconds : 1.0f;
+    return service + (1.0f - service) * clamp01(rise);
 }
 
 void DrivableVehicle::onPhysicsStep() {
@@ -452,6 +471,9 @@ void DrivableVehicle::describe(TypeBuilder<DrivableVehicle>& t) {
     t.field("tuning", &DrivableVehicle::tuning).field("canBeDriven", &DrivableVehicle::canBeDriven);
     t.field("wheelObjects", &DrivableVehicle::wheelObjects);
     t.field("mobileControls", &DrivableVehicle::mobileControls).field("useKeys", &DrivableVehicle::useKeys);
+    t.field("serviceBrake", &DrivableVehicle::serviceBrake);
+    t.field("serviceBrakeSeconds", &DrivableVehicle::serviceBrakeSeconds);
+    t.field("fullBrakeRiseSeconds", &DrivableVehicle::fullBrakeRiseSeconds);
     t.field("engineVolume", &DrivableVehicle::engineVolume);
     t.field("engineIdlePitch", &DrivableVehicle::engineIdlePitch);
     t.field("engineMaxPitch", &DrivableVehicle::engineMaxPitch);

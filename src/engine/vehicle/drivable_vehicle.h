@@ -71,6 +71,13 @@ public:
     Ref<MobileDrivingControls> mobileControls;
     /// Read the keyboard and the game controller.
     bool useKeys = true;
+    /// A brake that is all or nothing (a key, the on-screen pedal) brakes progressively, as a
+    /// driver's foot does: at `serviceBrake` of the full force (a firm stop the passengers accept)
+    /// for the first `serviceBrakeSeconds` held, then rising to the full brake over
+    /// `fullBrakeRiseSeconds`. Scripted input and a pad's trigger are used as they are.
+    float serviceBrake = 0.6f;
+    float serviceBrakeSeconds = 1.5f;
+    float fullBrakeRiseSeconds = 0.5f;
     float engineVolume = 0.8f;
     float engineIdlePitch = 0.7f;
     float engineMaxPitch = 1.8f;
@@ -128,6 +135,7 @@ private:
     static VehicleInput parkedInput();
     void loadTuning();
     VehicleInput gatherInput();
+    float onOffBrake(bool held);
     MobileDrivingControls* controls();
     void updateWheels(const VehicleState& s);
     void ensureSounds();
@@ -144,6 +152,7 @@ private:
     VehicleInput m_codeInput;
     VehicleInput m_lastInput;
     bool m_handBrakeHeld = false;
+    float m_onOffBrakeSeconds = 0.0f; // how long an all-or-nothing brake has been held
     bool m_reverseSelected = false;
     int m_impacts = 0;
     double m_nextControlsSearch = 0.0;

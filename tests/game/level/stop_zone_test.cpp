@@ -1,16 +1,20 @@
 // A driver at town speed can stop in a bus stop's zone: from 20 km/h, a full brake applied while
 // the zone's marking is in view ahead brings the bus to rest with enough of it inside the zone for
-// the stay timer to run, as the real stop counts it.
+// the stay timer to run, as the real stop counts it. Held down, the brake key does so too, firmly
+// enough for the zone and gently enough that the passengers do not count it as hard braking.
 #include "engine/ads/ad_overlay.h"
+#include "engine/input/input_system.h"
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/scene/raycast_source.h"
 #include "engine/vehicle/drivable_vehicle.h"
 #include "game/bus/parking_controller.h"
 #include "game/level/bus_cameras.h"
+#include "game/level/ride_quality.h"
 #include "level_fixture.h"
 
 #include <cmath>
+#include <string>
 
 using level_test::LevelFixture;
 
@@ -18,6 +22,11 @@ namespace {
 
 class StopZone : public LevelFixture {
 protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        engine->addSystem(&input);
+    }
+    eng::InputSystem input;
     void play(int n) {
         for (int i = 0; i < n; ++i) {
             if (auto* overlay = engine->findObjectOfType<eng::AdOverlay>();
@@ -50,9 +59,14 @@ bool inView(const eng::Engine& engine, const eng::GameObject& cameraObject, glm:
 }
 
 TEST_F(StopZone, At20KmhAFullBrakeWhileTheMarkingIsInViewStopsInside) {
-    // Braking points: how far the bus's nose is into the zone when the brake goes down.
-    for (float noseIn : {6.5f, 9.0f, 12.0f}) {
-        SCOPED_TRACE(noseIn);
+    struct Case {
+        float noseIn; ///< braking point: how far the bus's nose is into the zone when the brake goes down
+        bool byKey;   ///< the brake key held instead of the full pedal
+    };
+    const Case cases[] = {{6.5f, false}, {9.0f, false}, {12.0f, false}, {6.5f, true}, {9.0f, true}};
+    for (const Case& c : cases) {
+        const float noseIn = c.noseIn;
+        SCOPED_TRACE(std::to_string(noseIn) + (c.byKey ? " m, brake key" : " m, full brake"));
         openLevel(0);
         play(1);
         hud()->gameResumed();
@@ -86,11 +100,24 @@ TEST_F(StopZone, At20KmhAFullBrakeWhileTheMarkingIsInViewStopsInside) {
         EXPECT_TRUE(inView(*engine, *engine->findByPath("MainCamera"), farLine))
             << "the zone's far line is in view";
 
-        bus->setScriptedInput(0, 0, 1);
+        if (c.byKey) {
+            bus->clearScriptedInput();
+            input.input().pressKey("s");
+        } else {
+            bus->setScriptedInput(0, 0, 1);
+        }
         for (int i = 0; i < 5 * 60 && std::fabs(bus->speedKmh()) > 0.1f; ++i) {
             play(1);
         }
+        input.input().releaseKey("s");
+        bus->setScriptedInput(0, 0, 0);
         play(10);
+        if (c.byKey) {
+            const auto* ride = engine->findObjectOfType<game::RideQuality>();
+            ASSERT_TRUE(ride);
+            EXPECT_EQ(ride->incidentsOf(game::RideQuality::Incident::HardBraking), 0)
+                << "held, the brake key stops the bus without a jolt";
+        }
         auto* pc = stop->getComponent<game::ParkingController>();
         EXPECT_GE(pc->triggerCounter, 4) << "nose " << noseDepth() << " m into the zone at rest";
         EXPECT_TRUE(pc->isVehicleStayInParking || pc->currentStayTime > 0.0f || !stop->activeSelf())
