@@ -6,6 +6,7 @@
 #include "game/level/level_loader.h"
 #include "level_fixture.h"
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -42,6 +43,9 @@ const LevelStory kStories[] = {
     {9, Story::DropAtDestinations, "Pick Passengers And Drop Them"},
 };
 
+// The city bus's side windows, metres above its origin.
+constexpr float kWindowBottom = 1.5f, kWindowTop = 2.72f;
+
 class LevelStoryTest : public LevelFixture, public ::testing::WithParamInterface<LevelStory> {};
 
 TEST_P(LevelStoryTest, ObjectiveStopsAndPassengersAgree) {
@@ -64,6 +68,20 @@ TEST_P(LevelStoryTest, ObjectiveStopsAndPassengersAgree) {
     findRiders(*engine->findByPath("Bus"));
     findRiders(content);
     const size_t riders = onBoard.size();
+    // They sit where the side windows show them: head and shoulders in the window band.
+    frames(60);
+    const eng::Transform& bus = engine->findByPath("Bus")->transform();
+    for (eng::GameObject* rider : onBoard) {
+        SCOPED_TRACE(rider->name());
+        eng::GameObject* head = rider->findChild("Body/Head");
+        ASSERT_TRUE(head);
+        EXPECT_TRUE(rider->activeInHierarchy());
+        const glm::vec3 at = bus.inverseTransformPoint(head->transform().position());
+        EXPECT_LT(std::abs(at.x), 1.2f) << "inside the bus";
+        EXPECT_LT(std::abs(at.z), 5.6f);
+        EXPECT_GT(at.y, kWindowBottom + 0.3f) << "seen through the side windows";
+        EXPECT_LT(at.y, kWindowTop);
+    }
 
     // The stops in chain order.
     std::vector<game::ParkingController*> stops;
