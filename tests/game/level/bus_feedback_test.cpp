@@ -265,6 +265,22 @@ TEST_F(BusFeedback, RideIncidentsShowANoteAndCountOnce) {
     EXPECT_GE(ride->incidentsOf(game::RideQuality::Incident::Sidewalk), 1);
 }
 
+TEST_F(BusFeedback, HoldingTheBrakeKeyFromTownSpeedIsAFirmStopNotAHardOne) {
+    drive(0);
+    auto* ride = engine->findObjectOfType<game::RideQuality>();
+    ASSERT_TRUE(ride);
+    speedUpTo(40.0f);
+    ASSERT_GE(bus()->speedKmh(), 39.0f);
+    bus()->clearScriptedInput();
+    input.input().pressKey("s");
+    for (int i = 0; i < 10 * 60 && bus()->speedKmh() > 0.1f; ++i) {
+        frames(1);
+    }
+    input.input().releaseKey("s");
+    EXPECT_LE(bus()->speedKmh(), 0.1f) << "the key stops the bus";
+    EXPECT_EQ(ride->incidentsOf(game::RideQuality::Incident::HardBraking), 0);
+}
+
 TEST_F(BusFeedback, ACrashCountsAgainstTheRide) {
     drive(0);
     auto* ride = engine->findObjectOfType<game::RideQuality>();
