@@ -269,16 +269,20 @@ TEST_F(BusFeedback, HoldingTheBrakeKeyFromTownSpeedIsAFirmStopNotAHardOne) {
     drive(0);
     auto* ride = engine->findObjectOfType<game::RideQuality>();
     ASSERT_TRUE(ride);
-    speedUpTo(40.0f);
-    ASSERT_GE(bus()->speedKmh(), 39.0f);
-    bus()->clearScriptedInput();
-    input.input().pressKey("s");
-    for (int i = 0; i < 10 * 60 && bus()->speedKmh() > 0.1f; ++i) {
-        frames(1);
+    for (float kmh : {40.0f, 20.0f, 8.0f}) {
+        SCOPED_TRACE(kmh);
+        speedUpTo(kmh);
+        ASSERT_GE(bus()->speedKmh(), kmh - 1.0f);
+        bus()->clearScriptedInput();
+        input.input().pressKey("s");
+        for (int i = 0; i < 10 * 60 && bus()->speedKmh() > 0.1f; ++i) {
+            frames(1);
+        }
+        frames(30);
+        input.input().releaseKey("s");
+        EXPECT_LE(bus()->speedKmh(), 0.1f) << "the key stops the bus";
+        EXPECT_EQ(ride->incidents(), 0);
     }
-    input.input().releaseKey("s");
-    EXPECT_LE(bus()->speedKmh(), 0.1f) << "the key stops the bus";
-    EXPECT_EQ(ride->incidentsOf(game::RideQuality::Incident::HardBraking), 0);
 }
 
 TEST_F(BusFeedback, ACrashCountsAgainstTheRide) {
