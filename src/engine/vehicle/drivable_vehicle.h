@@ -76,7 +76,7 @@ public:
     /// for the first `serviceBrakeSeconds` held, then rising to the full brake over
     /// `fullBrakeRiseSeconds`. Scripted input and a pad's trigger are used as they are.
     float serviceBrake = 0.6f;
-    float serviceBrakeSeconds = 3.0f;
+    float serviceBrakeSeconds = 4.0f;
     float fullBrakeRiseSeconds = 0.5f;
     float engineVolume = 0.8f;
     float engineIdlePitch = 0.7f;

@@ -1,6 +1,7 @@
 #include "game/level/ride_quality.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/physics/rigidbody.h"
 
 #include <cmath>
@@ -47,6 +48,7 @@ void RideQuality::report(Incident kind) {
     m_lastReport[i] = now;
     ++m_counts[i];
     ++m_incidents;
+    eng::logInfo("Ride: {} (incident {} of this run)", noteText(kind), m_incidents);
     showNote(noteText(kind));
 }
 

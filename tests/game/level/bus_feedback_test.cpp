@@ -265,11 +265,11 @@ TEST_F(BusFeedback, RideIncidentsShowANoteAndCountOnce) {
     EXPECT_GE(ride->incidentsOf(game::RideQuality::Incident::Sidewalk), 1);
 }
 
-TEST_F(BusFeedback, HoldingTheBrakeKeyFromTownSpeedIsAFirmStopNotAHardOne) {
+TEST_F(BusFeedback, HoldingTheBrakeKeyFromTownSpeedsIsAFirmStopNotAHardOne) {
     drive(0);
     auto* ride = engine->findObjectOfType<game::RideQuality>();
     ASSERT_TRUE(ride);
-    for (float kmh : {40.0f, 20.0f, 8.0f}) {
+    for (float kmh : {50.0f, 20.0f, 8.0f}) {
         SCOPED_TRACE(kmh);
         speedUpTo(kmh);
         ASSERT_GE(bus()->speedKmh(), kmh - 1.0f);
