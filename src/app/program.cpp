@@ -259,6 +259,16 @@ void Program::addConsoleCommands(AutomationConsole& console) {
         }
         return "";
     });
+    console.addCommand("screenshot", [this](const std::vector<std::string>& args) -> std::string {
+        if (args.size() != 1) {
+            return "usage: screenshot FILE.png";
+        }
+        // The picture of the last frame drawn; a run without a renderer has none to give.
+        if (!m_platform->render().screenshot(args[0])) {
+            return "the screenshot '" + args[0] + "' could not be written";
+        }
+        return "";
+    });
 }
 
 RunMode Program::chooseMode() const {

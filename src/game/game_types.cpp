@@ -11,6 +11,7 @@
 #include "game/bus/foot_path_rider.h"
 #include "game/bus/parking_controller.h"
 #include "game/bus/passenger_arrival.h"
+#include "game/bus/passenger_look.h"
 #include "game/bus/playercontroller.h"
 #include "game/bus/vehicle_controller.h"
 #include "game/daily/daily_event_bonus.h"
@@ -19,20 +20,30 @@
 #include "game/daily/daily_reward_payout.h"
 #include "game/daily/time_manager.h"
 #include "game/daily/total_earned_coins.h"
+#include "game/level/bus_cameras.h"
+#include "game/level/bus_instruments.h"
 #include "game/level/check_point_controller.h"
 #include "game/level/coins_collector.h"
+#include "game/level/driving_hints.h"
 #include "game/level/game_over.h"
 #include "game/level/hud.h"
 #include "game/level/level_loader.h"
+#include "game/level/level_result.h"
+#include "game/level/pause_key.h"
+#include "game/level/ride_quality.h"
 #include "game/level/route_guide.h"
+#include "game/level/route_line.h"
 #include "game/level/timer.h"
 #include "game/menus/back_key_handlers.h"
 #include "game/menus/coins_in_hand_label.h"
+#include "game/menus/controls_page.h"
 #include "game/menus/dialog_animation.h"
 #include "game/menus/dummy.h"
+#include "game/menus/level_tiles.h"
 #include "game/menus/main_menu_buttons.h"
 #include "game/menus/main_menus.h"
 #include "game/menus/orbit_camera.h"
+#include "game/menus/purchase_button_label.h"
 #include "game/menus/showroom_bus.h"
 #include "game/menus/vehicles_rotate_controller.h"
 #include "game/state/loading.h"
@@ -51,6 +62,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<VehicleController>();
     registry.add<ParkingController>();
     registry.add<PassengerArrival>();
+    registry.add<PassengerLook>();
     registry.add<BusDoorChecking>();
     registry.add<EnterExitHandler>();
     registry.add<FootPathRider>();
@@ -89,8 +101,18 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<GameOver>();
     registry.add<Timer>();
     registry.add<RouteGuide>();
+    registry.add<RouteLine>();
+    registry.add<BusInstruments>();
+    registry.add<BusCameras>();
+    registry.add<PauseKey>();
+    registry.add<DrivingHints>();
+    registry.add<RideQuality>();
+    registry.add<LevelResult>();
     // Menus.
     registry.add<MainMenus>();
+    registry.add<PurchaseButtonLabel>();
+    registry.add<LevelTiles>();
+    registry.add<ControlsPage>();
     registry.add<CoinsInHandLabel>();
     registry.add<MainMenuButtons>();
     registry.add<MainMenuHandler>();

@@ -28,6 +28,8 @@ const std::vector<ClipRecipe>& clipRecipes() {
         {"bus_gear.wav", false, &busGear},
         {"bus_turbo.wav", false, &busTurbo},
         {"bus_crash.wav", false, &busCrash},
+        {"bus_horn.wav", false, &busHorn},
+        {"bus_indicator.wav", true, &busIndicator},
     };
     return recipes;
 }

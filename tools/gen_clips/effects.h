@@ -20,5 +20,8 @@ Track busReverseBeep();
 Track busGear();
 Track busTurbo();
 Track busCrash();
+// Signals: the two-tone horn and one period of the turn indicator's tick-tock (it loops).
+Track busHorn();
+Track busIndicator();
 
 } // namespace genclips

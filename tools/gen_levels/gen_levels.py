@@ -180,7 +180,7 @@ def water_zone():
         "position": vec(0, 0, 412),
         "components": [
             {"type": "BoxCollider", "size": vec(800, 8, 50), "center": vec(0, 0, 0), "isTrigger": True},
-            {"type": "GameOver"},
+            {"type": "GameOver", "reason": "The bus drove into the water."},
         ],
     }
 

@@ -78,6 +78,19 @@ bool Input::keyHeld(KeyId id) const {
 bool Input::keyDown(KeyId id) const {
     return id >= 0 && id < keyCount() && m_keys[id].down;
 }
+bool Input::anyKeyDown() const {
+    for (const Button& k : m_keys) {
+        if (k.down) {
+            return true;
+        }
+    }
+    for (const Button& b : m_padButtons) {
+        if (b.down) {
+            return true;
+        }
+    }
+    return false;
+}
 bool Input::keyUp(KeyId id) const {
     return id >= 0 && id < keyCount() && m_keys[id].up;
 }

@@ -84,6 +84,8 @@ public:
     bool keyUp(std::string_view name) const { return keyUp(keyId(name)); }
     bool keyHeld(KeyId id) const;
     bool keyDown(KeyId id) const;
+    /// Some key or game-controller button went down this frame.
+    bool anyKeyDown() const;
     bool keyUp(KeyId id) const;
     /// True in the frame the back key went down: escape, the Android back key, or the pad's back
     /// button.

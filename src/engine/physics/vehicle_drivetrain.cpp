@@ -10,6 +10,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kAirDensity = 1.2f; // kg/m³
 constexpr float kPedalDeadZone = 0.05f;
+constexpr float kBrakePressed = 0.1f;
 
 float clampFinite(float v, float lo, float hi) {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f;
@@ -118,9 +119,18 @@ DrivetrainOutput VehicleDrivetrain::update(float seconds, float forwardSpeedMps)
     // Pedals -> drive (0..1, in the direction of the selected gear) and brake (0..1).
     float drive = 0.0f;
     float brake = in.brake;
+    // A brake press that began while moving stops the vehicle and keeps it standing; only one that
+    // began at a standstill asks for reverse.
+    if (in.brake <= kBrakePressed) {
+        m_brakeFromMoving = false;
+    } else if (!stopped) {
+        m_brakeFromMoving = true;
+    }
     if (m_engineRunning) {
         if (m_gear >= 0) {
-            bool wantsBack = in.reverse || (in.brake > 0.1f && in.throttle < kPedalDeadZone);
+            bool brakeAsksBack =
+                in.brake > kBrakePressed && in.throttle < kPedalDeadZone && !m_brakeFromMoving;
+            bool wantsBack = in.reverse || brakeAsksBack;
             m_reverseHold = wantsBack && stopped ? m_reverseHold + seconds : 0.0f;
             if (m_reverseHold >= m_tuning.reverseHoldSeconds) {
                 setGear(-1);
@@ -189,6 +199,12 @@ DrivetrainOutput VehicleDrivetrain::update(float seconds, float forwardSpeedMps)
         out.driveForceN = m_gear > 0 ? force : -force;
     }
     out.brakeForceN = brake * m_tuning.brakeForceN;
+    // Off the throttle in a gear, engine braking and the retarder slow the vehicle on top of the
+    // pedal, down to a standstill.
+    const bool coasting = m_engineRunning && m_gear != 0 && drive <= 0.0f;
+    if (coasting) {
+        out.brakeForceN += m_tuning.coastBrakeForceN;
+    }
     out.handBrakeForceN = in.handBrake ? m_tuning.handBrakeForceN : 0.0f;
     if (out.brakeForceN > 0.0f && std::fabs(out.driveForceN) > 0.0f && brake >= drive) {
         out.driveForceN = 0.0f; // both pedals: the brake wins
@@ -197,9 +213,9 @@ DrivetrainOutput VehicleDrivetrain::update(float seconds, float forwardSpeedMps)
     const float speed = std::fabs(forwardSpeedMps);
     out.dragN = 0.5f * kAirDensity * m_tuning.dragAreaM2 * speed * speed;
     out.rollingResistanceN = m_tuning.rollingResistance * m_tuning.massKg * 9.81f;
-    out.holdStill = out.driveForceN == 0.0f && speed < 0.5f && (in.handBrake || brake > 0.3f);
+    out.holdStill = out.driveForceN == 0.0f && speed < 0.5f && (in.handBrake || brake > 0.3f || coasting);
 
-    bool braking = brake > 0.1f && !stopped;
+    bool braking = brake > kBrakePressed && !stopped;
     if (braking != m_braking) {
         m_braking = braking;
         m_events.push_back({braking ? VehicleEventType::BrakingStarted : VehicleEventType::BrakingStopped,

@@ -9,7 +9,7 @@ namespace eng {
 /// What the drivetrain asks of the wheels for one sub-step.
 struct DrivetrainOutput {
     float driveForceN = 0.0f;        ///< Summed over the driven wheels; positive pushes forwards.
-    float brakeForceN = 0.0f;        ///< Service brake, summed over all wheels.
+    float brakeForceN = 0.0f;        ///< Service brake and engine braking, summed over all wheels.
     float handBrakeForceN = 0.0f;    ///< Summed over the hand-braked wheels.
     float dragN = 0.0f;              ///< Air drag, against the direction of travel.
     float rollingResistanceN = 0.0f; ///< Rolling resistance of all tyres together.
@@ -57,6 +57,7 @@ private:
     float m_steerRadians = 0.0f;
     float m_shiftTimer = 0.0f;
     float m_reverseHold = 0.0f;
+    bool m_brakeFromMoving = false; // the brake held now was pressed while the vehicle moved
     bool m_braking = false;
     std::vector<VehicleEvent> m_events;
 };

@@ -16,8 +16,9 @@ struct VehicleId {
 /// The driver's controls, held until changed.
 struct VehicleInput {
     float throttle = 0.0f; ///< 0..1
-    float brake = 0.0f;    ///< 0..1; held while stopped it selects reverse, then drives backwards.
-    float steer = 0.0f;    ///< -1 (full left) .. 1 (full right)
+    /// 0..1; pressed at a standstill and held, it selects reverse, then drives backwards.
+    float brake = 0.0f;
+    float steer = 0.0f; ///< -1 (full left) .. 1 (full right)
     bool handBrake = false;
     /// Explicit reverse request: while set, the vehicle brakes to a stop, selects reverse and the
     /// throttle drives backwards.

@@ -48,6 +48,7 @@ const FloatField kFloatFields[] = {
     {"handBrakeForceN", &VehicleTuning::handBrakeForceN, Range::NonNegative},
     {"rollingResistance", &VehicleTuning::rollingResistance, Range::NonNegative},
     {"dragAreaM2", &VehicleTuning::dragAreaM2, Range::NonNegative},
+    {"coastBrakeForceN", &VehicleTuning::coastBrakeForceN, Range::NonNegative},
     {"maxSteerLowSpeedDegrees", &VehicleTuning::maxSteerLowSpeedDegrees, Range::NonNegative},
     {"maxSteerHighSpeedDegrees", &VehicleTuning::maxSteerHighSpeedDegrees, Range::NonNegative},
     {"highSpeedSteerKmh", &VehicleTuning::highSpeedSteerKmh, Range::Positive},

@@ -86,6 +86,10 @@ struct VehicleTuning {
     float handBrakeForceN = 50000.0f;
     float rollingResistance = 0.012f; ///< Fraction of the weight.
     float dragAreaM2 = 5.0f;          ///< Drag coefficient × frontal area.
+    /// Engine braking and the retarder that a city bus's gearbox engages when the throttle is let
+    /// go in a gear, N summed over the wheels. With rolling resistance and drag it slows the default
+    /// bus by about 0.55 m/s² from 30 km/h and brings it to rest instead of letting it roll on.
+    float coastBrakeForceN = 4500.0f;
 
     // ---- steering ----
     float maxSteerLowSpeedDegrees = 38.0f;
@@ -98,7 +102,9 @@ struct VehicleTuning {
     // ---- driver aids and events ----
     /// Below this speed the vehicle counts as stopped (gear changes to and from reverse).
     float stopSpeedKmh = 1.5f;
-    /// How long brake (or reverse) must be held while stopped before reverse is selected.
+    /// How long the brake (or the reverse selector) must be held while stopped before reverse is
+    /// selected. The brake counts only when it was pressed at a standstill: braking to a stop and
+    /// holding the pedal keeps the vehicle standing.
     float reverseHoldSeconds = 0.3f;
     /// Contact impulse within one step that counts as a crash, N·s (11 t hitting a wall at ~1 m/s).
     float crashImpulseNs = 12000.0f;

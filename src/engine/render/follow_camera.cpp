@@ -48,6 +48,7 @@ void FollowCamera::place(const glm::vec3& targetPosition, const glm::vec3& targe
     glm::vec3 eye = targetPosition - heading * distance;
     eye.y = m_height;
     eye.y = std::max(eye.y, groundUnder(eye, targetPosition) + groundClearance);
+    eye = inSight(eye, targetPosition);
     transform().setPosition(eye);
     const glm::vec3 look = targetPosition + targetForward * lookAhead + glm::vec3(0, lookHeight, 0);
     if (glm::length(look - eye) > 1e-4f) {
@@ -72,6 +73,25 @@ float FollowCamera::groundUnder(const glm::vec3& eye, const glm::vec3& targetPos
         }
     }
     return groundHeight;
+}
+
+glm::vec3 FollowCamera::inSight(const glm::vec3& eye, const glm::vec3& targetPosition) const {
+    if (!keepLineOfSight) {
+        return eye;
+    }
+    const RaycastSource* rays = engine().findSystem<RaycastSource>();
+    if (!rays) {
+        return eye;
+    }
+    const glm::vec3 from = targetPosition + glm::vec3(0, lookHeight, 0);
+    // Cast from the target out: a ray that starts inside a solid box reports nothing.
+    const std::optional<glm::vec3> hit = rays->firstSolidHit(from, eye, target.get());
+    if (!hit) {
+        return eye;
+    }
+    const glm::vec3 back = from - *hit;
+    const float length = glm::length(back);
+    return length > sightMargin ? *hit + back / length * sightMargin : from;
 }
 
 void FollowCamera::snap() {
@@ -120,7 +140,9 @@ void FollowCamera::describe(TypeBuilder<FollowCamera>& t) {
         .field("groundHeight", &FollowCamera::groundHeight)
         .field("groundClearance", &FollowCamera::groundClearance)
         .field("raycastGround", &FollowCamera::raycastGround)
-        .field("snapDistance", &FollowCamera::snapDistance);
+        .field("snapDistance", &FollowCamera::snapDistance)
+        .field("keepLineOfSight", &FollowCamera::keepLineOfSight)
+        .field("sightMargin", &FollowCamera::sightMargin);
     t.op("snap", &FollowCamera::snap);
 }
 

@@ -16,6 +16,10 @@ namespace eng {
 /// `groundProbe` reports under the camera when one is set, or, with `raycastGround`, the first
 /// solid collider a ray straight down through the camera meets (the target's own body ignored).
 ///
+/// With `keepLineOfSight` the camera never looks through a wall: when a solid collider stands between
+/// the target's look point and the camera, the camera moves in front of it (`sightMargin` metres
+/// towards the target).
+///
 /// It follows the target's drawn pose (interpolated between physics steps when a pose source
 /// exists), so a fast vehicle does not shake on screen. Runs after every frame's updates.
 class FollowCamera : public Component {
@@ -31,6 +35,8 @@ public:
     float groundClearance = 0.5f;
     bool raycastGround = false;
     float snapDistance = 25.0f;
+    bool keepLineOfSight = false;
+    float sightMargin = 0.4f;
     /// Height of the ground at a point, or nullopt where it is unknown (then groundHeight applies).
     std::function<std::optional<float>(const glm::vec3&)> groundProbe;
 
@@ -45,6 +51,7 @@ private:
     bool targetPose(glm::vec3& position, glm::vec3& flatForward) const;
     void place(const glm::vec3& targetPosition, const glm::vec3& targetForward);
     float groundUnder(const glm::vec3& eye, const glm::vec3& targetPosition) const;
+    glm::vec3 inSight(const glm::vec3& eye, const glm::vec3& targetPosition) const;
 
     float m_yawRadians = 0.0f;
     float m_height = 0.0f;

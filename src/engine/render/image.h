@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,7 @@ struct Image {
 
 /// Writes a PNG; logs an error and returns false when the image is invalid or the file cannot be written.
 bool writePng(const std::string& path, const Image& image);
+/// Reads a PNG as RGBA; logs an error and returns nullopt when the file is missing or not a PNG.
+std::optional<Image> readPng(const std::string& path);
 
 } // namespace eng

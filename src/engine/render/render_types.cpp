@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/render/camera.h"
+#include "engine/render/clear_view_camera.h"
 #include "engine/render/directional_light_source.h"
 #include "engine/render/fog_settings.h"
 #include "engine/render/follow_camera.h"
@@ -15,6 +16,7 @@ void registerRenderTypes(Registry& registry) {
     registry.add<MeshRenderer>();
     registry.add<Camera>();
     registry.add<FollowCamera>();
+    registry.add<ClearViewCamera>();
     registry.add<MiniMapCamera>();
     registry.add<MiniMapMarker>();
     registry.add<DirectionalLightSource>();

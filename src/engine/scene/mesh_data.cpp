@@ -118,6 +118,65 @@ void addBox(MeshData& mesh, const glm::vec3& a, const glm::vec3& b, const glm::v
     mesh.append(meshgen::box(hi - lo), translate((lo + hi) * 0.5f), color);
 }
 
+/// The part of a convex polygon (points in the ZY plane) inside z in [z0, z1] and y in [y0, y1].
+std::vector<glm::vec2> clipToRect(std::vector<glm::vec2> poly, float z0, float z1, float y0, float y1) {
+    // One edge of the rectangle at a time (Sutherland-Hodgman): keep the side where sign*(p[axis]-at) >= 0.
+    auto clip = [&poly](int axis, float at, float sign) {
+        std::vector<glm::vec2> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const glm::vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+            const float da = sign * (a[axis] - at), db = sign * (b[axis] - at);
+            if (da >= 0.0f)
+                out.push_back(a);
+            if ((da >= 0.0f) != (db >= 0.0f))
+                out.push_back(a + (b - a) * (da / (da - db)));
+        }
+        poly = std::move(out);
+    };
+    clip(0, z0, 1.0f);
+    clip(0, z1, -1.0f);
+    clip(1, y0, 1.0f);
+    clip(1, y1, -1.0f);
+    return poly;
+}
+
+/// A shell extruded along X from a convex ZY profile, open at the windows: each side wall (x = -w/2
+/// and x = +w/2) leaves out the band `windowY` over the Z intervals of that side's `windows`. With
+/// `inward` the faces look into the shell (its lining) instead of out of it.
+MeshData windowedShell(const std::vector<glm::vec2>& profile, float width, glm::vec2 windowY,
+                       const std::vector<glm::vec2> windows[2], bool inward) {
+    MeshData mesh;
+    const float hx = width * 0.5f, big = 1e4f, face = inward ? -1.0f : 1.0f;
+    glm::vec2 centroid(0.0f);
+    for (const glm::vec2& p : profile)
+        centroid += p;
+    centroid /= static_cast<float>(profile.size());
+    for (size_t i = 0; i < profile.size(); ++i) {
+        const glm::vec2 a = profile[i], b = profile[(i + 1) % profile.size()];
+        const glm::vec2 outward = (a + b) * 0.5f - centroid;
+        addPolygon(mesh, {{-hx, a.y, a.x}, {hx, a.y, a.x}, {hx, b.y, b.x}, {-hx, b.y, b.x}},
+                   face * glm::vec3(0.0f, outward.y, outward.x));
+    }
+    for (int side = 0; side < 2; ++side) {
+        const float sign = side == 0 ? -1.0f : 1.0f;
+        std::vector<std::vector<glm::vec2>> pieces = {clipToRect(profile, -big, big, -big, windowY.x),
+                                                      clipToRect(profile, -big, big, windowY.y, big)};
+        float from = -big;
+        for (const glm::vec2& w : windows[side]) {
+            pieces.push_back(clipToRect(profile, from, w.x, windowY.x, windowY.y));
+            from = w.y;
+        }
+        pieces.push_back(clipToRect(profile, from, big, windowY.x, windowY.y));
+        for (const std::vector<glm::vec2>& piece : pieces) {
+            std::vector<glm::vec3> cap;
+            for (const glm::vec2& p : piece)
+                cap.push_back({sign * hx, p.y, p.x});
+            addPolygon(mesh, cap, {face * sign, 0, 0});
+        }
+    }
+    return mesh;
+}
+
 } // namespace
 
 namespace meshgen {
@@ -248,7 +307,25 @@ BusMeshes bus() {
                                           {halfLength, 1.3f},         {halfLength - 0.1f, roofY - 0.2f},
                                           {halfLength - 0.3f, roofY}, {-halfLength + 0.2f, roofY},
                                           {-halfLength, roofY - 0.2f}};
-    bus.body = extrudeProfile(shell, 2.0f * halfBody);
+    // Side windows: panes between pillars along both sides, on the kerb side (-X) around the doors.
+    const float windowLow = 1.5f, windowHigh = 2.72f;
+    bus.frontDoorCenter = {-halfBody - 0.03f, floorY, 4.9f};
+    bus.rearDoorCenter = {-halfBody - 0.03f, floorY, 0.3f};
+    const float doorHalf = bus.doorWidth * 0.5f;
+    std::vector<glm::vec2> panes[2]; // Z intervals, for -X and +X
+    auto addPanes = [&](int side, float zFrom, float zTo) {
+        const int count = std::max(1, static_cast<int>(std::round((zTo - zFrom) / 1.35f)));
+        const float step = (zTo - zFrom) / count;
+        for (int i = 0; i < count; ++i)
+            panes[side].push_back({zFrom + i * step + 0.06f, zFrom + (i + 1) * step - 0.06f});
+    };
+    addPanes(1, -halfLength + 0.35f, halfLength - 0.35f);
+    addPanes(0, -halfLength + 0.35f, bus.rearDoorCenter.z - doorHalf - 0.05f);
+    addPanes(0, bus.rearDoorCenter.z + doorHalf + 0.05f, bus.frontDoorCenter.z - doorHalf - 0.05f);
+    // The shell is open behind the side glass, lined inside, so the riders on their seats show.
+    bus.body = windowedShell(shell, 2.0f * halfBody, {windowLow, windowHigh}, panes, false);
+    bus.body.append(windowedShell(shell, 2.0f * halfBody, {windowLow, windowHigh}, panes, true),
+                    glm::mat4(1.0f), {0.36f, 0.38f, 0.42f, 1.0f});
     // Lower skirt between the wheel arches.
     const float skirtTop = beltY + 0.01f;
     addBox(bus.body, {-halfBody, floorY, frontAxle + archHalf}, {halfBody, skirtTop, halfLength}, white);
@@ -269,22 +346,13 @@ BusMeshes bus() {
                            2.0f * halfBody - 0.2f),
             glm::mat4(1.0f), glassColor);
     }
-    const float windowLow = 1.5f, windowHigh = 2.72f;
-    bus.frontDoorCenter = {-halfBody - 0.03f, floorY, 4.9f};
-    bus.rearDoorCenter = {-halfBody - 0.03f, floorY, 0.3f};
-    auto addPanes = [&](float side, float zFrom, float zTo) {
-        const int panes = std::max(1, static_cast<int>(std::round((zTo - zFrom) / 1.35f)));
-        const float step = (zTo - zFrom) / panes;
-        for (int i = 0; i < panes; ++i) {
-            const float z0 = zFrom + i * step + 0.06f, z1 = zFrom + (i + 1) * step - 0.06f;
-            const float x0 = side * halfBody, x1 = side * (halfBody + glassOut);
-            addBox(bus.glass, {x0, windowLow, z0}, {x1, windowHigh, z1}, glassColor);
-        }
-    };
-    addPanes(1.0f, -halfLength + 0.35f, halfLength - 0.35f);
-    const float doorHalf = bus.doorWidth * 0.5f;
-    addPanes(-1.0f, -halfLength + 0.35f, bus.rearDoorCenter.z - doorHalf - 0.05f);
-    addPanes(-1.0f, bus.rearDoorCenter.z + doorHalf + 0.05f, bus.frontDoorCenter.z - doorHalf - 0.05f);
+    const glm::vec4 sideGlass(0.16f, 0.22f, 0.3f, 0.45f); // tinted, seen through
+    for (int side = 0; side < 2; ++side) {
+        const float sign = side == 0 ? -1.0f : 1.0f;
+        for (const glm::vec2& z : panes[side])
+            addBox(bus.glass, {sign * halfBody, windowLow, z.x},
+                   {sign * (halfBody + glassOut), windowHigh, z.y}, sideGlass);
+    }
     addBox(bus.glass, {-halfBody + 0.25f, 1.9f, -halfLength - glassOut},
            {halfBody - 0.25f, 2.7f, -halfLength}, glassColor);
 

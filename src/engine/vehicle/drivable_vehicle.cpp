@@ -224,6 +224,18 @@ void DrivableVehicle::setScriptedInput(float throttle, float steer, float brake)
     m_scripted = in;
 }
 
+void DrivableVehicle::ToggleReverse() {
+    m_reverseSelected = !(m_reverseSelected || gear() < 0);
+}
+
+std::string DrivableVehicle::gearLetter() const {
+    const VehicleState s = state();
+    if (!s.engineRunning || s.gear == 0) {
+        return "N";
+    }
+    return s.gear < 0 ? "R" : "D";
+}
+
 VehicleState DrivableVehicle::state() const {
     if (!physicsSystem() || m_vehicle.isNull()) {
         return {};
@@ -259,6 +271,7 @@ MobileDrivingControls* DrivableVehicle::controls() {
 
 VehicleInput DrivableVehicle::gatherInput() {
     VehicleInput in;
+    bool onOffBrakeHeld = false;
     if (m_scripted) {
         in = *m_scripted;
     } else {
@@ -267,7 +280,7 @@ VehicleInput DrivableVehicle::gatherInput() {
         MobileDrivingControls* mc = controls();
         if (mc && mc->isActiveAndEnabled()) {
             in.throttle = std::max(in.throttle, mc->throttle());
-            in.brake = std::max(in.brake, mc->brake());
+            onOffBrakeHeld = mc->brake() > 0.0f;
             in.steer = stronger(in.steer, mc->steer());
             in.handBrake = in.handBrake || mc->handBrake();
         } else if (VehicleSettings::steerWithTilt) {
@@ -276,12 +289,15 @@ VehicleInput DrivableVehicle::gatherInput() {
         if (useKeys) {
             const DrivingKeys keys = DrivingKeys::read(input);
             in.throttle = std::max(in.throttle, keys.throttle);
-            in.brake = std::max(in.brake, keys.brake);
+            in.brake = std::max(in.brake, keys.padBrake);
+            onOffBrakeHeld = onOffBrakeHeld || keys.brakeKey;
             in.steer = stronger(in.steer, keys.steer);
             in.handBrake = in.handBrake || keys.handBrake;
         }
     }
+    in.brake = std::max(in.brake, onOffBrake(onOffBrakeHeld));
     in.handBrake = in.handBrake || m_handBrakeHeld;
+    in.reverse = in.reverse || m_reverseSelected;
     in.throttle = clamp01(in.throttle);
     in.brake = clamp01(in.brake);
     in.steer = clampSteer(in.steer);
@@ -295,6 +311,22 @@ VehicleInput DrivableVehicle::gatherInput() {
     return in;
 }
 
+float DrivableVehicle::onOffBrake(bool held) {
+    if (!held) {
+        m_onOffBrakeSeconds = 0.0f;
+        return 0.0f;
+    }
+    const float heldFor = m_onOffBrakeSeconds;
+    m_onOffBrakeSeconds += static_cast<float>(engine().time().deltaTime());
+    const float service = clamp01(serviceBrake);
+    if (heldFor < serviceBrakeSeconds) {
+        return service;
+    }
+    const float rise =
+        fullBrakeRiseSeconds > 0.0f ? (heldFor - serviceBrakeSeconds) / fullBrakeRiseSeconds : 1.0f;
+    return service + (1.0f - service) * clamp01(rise);
+}
+
 void DrivableVehicle::onPhysicsStep() {
     if (!ensureVehicle()) {
         return;
@@ -302,6 +334,9 @@ void DrivableVehicle::onPhysicsStep() {
     VehicleSim& sim = physicsSystem()->vehicles();
     // Events of the step just taken, kept for the sounds of the next frame.
     const auto& events = sim.events(m_vehicle);
+    for (const VehicleEvent& e : events) {
+        m_impacts += e.type == VehicleEventType::Impact ? 1 : 0;
+    }
     m_pendingEvents.insert(m_pendingEvents.end(), events.begin(), events.end());
     if (m_pendingEvents.size() > 64) {
         m_pendingEvents.erase(m_pendingEvents.begin(), m_pendingEvents.end() - 64);
@@ -313,6 +348,10 @@ void DrivableVehicle::onPhysicsStep() {
 void DrivableVehicle::onUpdate() {
     if (!physicsSystem() || m_vehicle.isNull()) {
         return;
+    }
+    static const KeyId reverseKey = Input::keyId("r");
+    if (useKeys && !m_scripted && InputSystem::of(engine()).keyDown(reverseKey)) {
+        ToggleReverse();
     }
     const VehicleState s = physicsSystem()->vehicles().state(m_vehicle);
     updateWheels(s);
@@ -432,6 +471,9 @@ void DrivableVehicle::describe(TypeBuilder<DrivableVehicle>& t) {
     t.field("tuning", &DrivableVehicle::tuning).field("canBeDriven", &DrivableVehicle::canBeDriven);
     t.field("wheelObjects", &DrivableVehicle::wheelObjects);
     t.field("mobileControls", &DrivableVehicle::mobileControls).field("useKeys", &DrivableVehicle::useKeys);
+    t.field("serviceBrake", &DrivableVehicle::serviceBrake);
+    t.field("serviceBrakeSeconds", &DrivableVehicle::serviceBrakeSeconds);
+    t.field("fullBrakeRiseSeconds", &DrivableVehicle::fullBrakeRiseSeconds);
     t.field("engineVolume", &DrivableVehicle::engineVolume);
     t.field("engineIdlePitch", &DrivableVehicle::engineIdlePitch);
     t.field("engineMaxPitch", &DrivableVehicle::engineMaxPitch);
@@ -444,7 +486,9 @@ void DrivableVehicle::describe(TypeBuilder<DrivableVehicle>& t) {
     t.op("pressHandBrake", &DrivableVehicle::pressHandBrake);
     t.op("releaseHandBrake", &DrivableVehicle::releaseHandBrake);
     t.op("speedKmh", &DrivableVehicle::speedKmh).op("rpm", &DrivableVehicle::rpm);
-    t.op("gear", &DrivableVehicle::gear);
+    t.op("gear", &DrivableVehicle::gear).op("gearLetter", &DrivableVehicle::gearLetter);
+    t.op("ToggleReverse", &DrivableVehicle::ToggleReverse).op("impactCount", &DrivableVehicle::impactCount);
+    t.op("reverseSelected", &DrivableVehicle::reverseSelected);
 }
 
 } // namespace eng

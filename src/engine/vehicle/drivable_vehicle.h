@@ -49,7 +49,8 @@ struct FieldCodec<Json> {
 /// the VehicleSettings flags pick tilt or the keys) combined with the keyboard and pad (the stronger
 /// wins) and with setInput's values. Throttle and steering are refused while !canBeDriven, and
 /// throttle also until the engine runs. The hand brake is held while pressHandBrake() is in force or
-/// any source asks for it. Steering is -1..1 of the simulation's speed-sensitive limit.
+/// any source asks for it. Steering is -1..1 of the simulation's speed-sensitive limit. The R key
+/// (while `useKeys`) toggles the reverse selector.
 ///
 /// While the component is disabled the vehicle stays in the world, standing on its hand brake.
 ///
@@ -70,6 +71,13 @@ public:
     Ref<MobileDrivingControls> mobileControls;
     /// Read the keyboard and the game controller.
     bool useKeys = true;
+    /// A brake that is all or nothing (a key, the on-screen pedal) brakes progressively, as a
+    /// driver's foot does: at `serviceBrake` of the full force (a firm stop the passengers accept)
+    /// for the first `serviceBrakeSeconds` held, then rising to the full brake over
+    /// `fullBrakeRiseSeconds`. Scripted input and a pad's trigger are used as they are.
+    float serviceBrake = 0.6f;
+    float serviceBrakeSeconds = 4.0f;
+    float fullBrakeRiseSeconds = 0.5f;
     float engineVolume = 0.8f;
     float engineIdlePitch = 0.7f;
     float engineMaxPitch = 1.8f;
@@ -86,6 +94,12 @@ public:
     void setScriptedInput(float throttle, float steer, float brake);
     void clearScriptedInput() { m_scripted.reset(); }
     bool hasScriptedInput() const { return m_scripted.has_value(); }
+    /// The gear selector (the R key): asks for reverse, or, when reversing, for drive again. In
+    /// reverse the throttle drives backwards; at a standstill the throttle then selects first gear.
+    void ToggleReverse();
+    bool reverseSelected() const { return m_reverseSelected; }
+    /// "D" in a forward gear, "R" in reverse, "N" in neutral (also with the engine off).
+    std::string gearLetter() const;
     void pressHandBrake() { m_handBrakeHeld = true; }
     void releaseHandBrake() { m_handBrakeHeld = false; }
 
@@ -94,6 +108,8 @@ public:
     int gear() const;
     VehicleState state() const;
     const VehicleTuning& vehicleTuning() const { return m_tuning; }
+    /// Crashes (impact events) since the vehicle was made.
+    int impactCount() const { return m_impacts; }
     /// The input given to the simulation in the last physics step.
     const VehicleInput& lastInput() const { return m_lastInput; }
     VehicleId vehicleId() const { return m_vehicle; }
@@ -119,6 +135,7 @@ private:
     static VehicleInput parkedInput();
     void loadTuning();
     VehicleInput gatherInput();
+    float onOffBrake(bool held);
     MobileDrivingControls* controls();
     void updateWheels(const VehicleState& s);
     void ensureSounds();
@@ -135,6 +152,9 @@ private:
     VehicleInput m_codeInput;
     VehicleInput m_lastInput;
     bool m_handBrakeHeld = false;
+    float m_onOffBrakeSeconds = 0.0f; // how long an all-or-nothing brake has been held
+    bool m_reverseSelected = false;
+    int m_impacts = 0;
     double m_nextControlsSearch = 0.0;
     std::vector<VehicleEvent> m_pendingEvents;
     std::vector<Ref<AudioSource>> m_sounds;

@@ -52,6 +52,8 @@ DrivingKeys DrivingKeys::read(const Input& input) {
 
     out.throttle = std::clamp(std::max(keyThrottle, padThrottle), 0.0f, 1.0f);
     out.brake = std::clamp(std::max(keyBrake, padBrake), 0.0f, 1.0f);
+    out.brakeKey = keyBrake > 0.0f;
+    out.padBrake = std::clamp(padBrake, 0.0f, 1.0f);
     out.steer = std::clamp(stronger(keySteer, padSteer), -1.0f, 1.0f);
     out.handBrake = out.handBrake || input.keyHeld(k.space);
     return out;

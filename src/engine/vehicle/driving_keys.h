@@ -14,6 +14,8 @@ struct DrivingKeys {
     float brake = 0.0f;    ///< 0..1: brake, and reverse once stopped
     float steer = 0.0f;    ///< -1 (left) .. 1 (right)
     bool handBrake = false;
+    bool brakeKey = false; ///< a brake key is held (all or nothing)
+    float padBrake = 0.0f; ///< 0..1: the pad's share of `brake` (a trigger is progressive)
 
     /// True when any of the controls is in use.
     bool any() const { return throttle > 0.0f || brake > 0.0f || steer != 0.0f || handBrake; }

@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/vehicle/drivable_vehicle.h"
 #include "engine/vehicle/driving_controls.h"
+#include "engine/vehicle/vehicle_lights.h"
 
 namespace eng {
 
@@ -27,6 +28,7 @@ void registerVehicleTypes(Registry& registry) {
     registry.add<PedalControl>();
     registry.add<MobileDrivingControls>();
     registry.add<DrivableVehicle>();
+    registry.add<VehicleLights>();
     registry.addStatic("VehicleSettings", "setSteerWithTilt", &setSteerWithTilt);
     registry.addStatic("VehicleSettings", "setSteerWithWheel", &setSteerWithWheel);
     registry.addStatic("VehicleSettings", "steerWithTilt", &steerWithTilt);

@@ -12,12 +12,13 @@ void GameOver::onTriggerEnter(eng::Collider& other) {
         return;
     }
     if (HUD* hud = levelHud(HUD_Script, engine())) {
+        hud->setFailReason(reason);
         hud->showLevelFailedDialogWithDelay(0);
     }
 }
 
 void GameOver::describe(eng::TypeBuilder<GameOver>& t) {
-    t.name("GameOver").field("HUD_Script", &GameOver::HUD_Script);
+    t.name("GameOver").field("HUD_Script", &GameOver::HUD_Script).field("reason", &GameOver::reason);
 }
 
 } // namespace game

@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/core/registry.h"
 
+#include <string>
+
 namespace eng {
 class Collider;
 }
@@ -9,10 +11,11 @@ namespace game {
 
 class HUD;
 
-/// A zone that fails the level when the bus enters it.
+/// A zone that fails the level when the bus enters it; the failed dialog gives `reason`.
 class GameOver : public eng::Component {
 public:
     eng::Ref<HUD> HUD_Script;
+    std::string reason = "The bus drove into a closed road.";
 
     void onTriggerEnter(eng::Collider& other) override;
 

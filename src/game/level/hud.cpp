@@ -9,6 +9,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/bus/vehicle_controller.h"
 #include "game/level/level_calls.h"
+#include "game/level/level_result.h"
 #include "game/state/game_contants.h"
 #include "game/state/pref_keys.h"
 #include "game/state/scene_names.h"
@@ -100,6 +101,12 @@ void HUD::showLevelFailedDialogWithDelay(float) {
     requestDialog(Dialogs::Failed);
 }
 
+void HUD::setFailReason(const std::string& reason) {
+    if (!m_levelEnded && !reason.empty()) {
+        m_failReason = reason;
+    }
+}
+
 void HUD::showLevelCompleteDialogWithDelay(float) {
     if (m_levelEnded) {
         return;
@@ -186,6 +193,9 @@ void HUD::showLevelFailedDialog() {
     m_paused = false;
     engine().time().setTimeScale(1);
     playSound(kSoundFailed);
+    if (LevelResult* result = getComponent<LevelResult>()) {
+        result->levelFailed(m_failReason);
+    }
     show(levelFailedDialog, true);
     LevelCalls::requestAd("ShowBannerViewTopRightCorner");
     LevelCalls::requestAd("ShowRectAngleAdd");
@@ -205,6 +215,9 @@ void HUD::showLevelCompleteDialog() {
         prefs.setInt(PrefKeys::kCoinsInHand, GameContants::coinsInHand);
         prefs.setInt(PrefKeys::kUnlockedLevels, GameContants::UnlockedLevel);
         prefs.save();
+    }
+    if (LevelResult* result = getComponent<LevelResult>()) {
+        result->levelCompleted();
     }
     show(levelCompleteDialog, true);
     if (level == kRateUsLevel) {
@@ -495,6 +508,7 @@ void HUD::describe(eng::TypeBuilder<HUD>& t) {
     t.op("ChangeVehicleControls", &HUD::ChangeVehicleControls);
     t.op("FilledParkingSprite", &HUD::FilledParkingSprite);
     t.op("showDoorOpenBTN", &HUD::showDoorOpenBTN).op("showDoorCloseBTN", &HUD::showDoorCloseBTN);
+    t.op("setFailReason", &HUD::setFailReason).op("failReason", &HUD::failReason);
     t.op("levelEnded", &HUD::levelEnded).op("paused", &HUD::paused).op("isDriving", &HUD::isDriving);
 }
 

@@ -84,6 +84,10 @@ public:
     void showDoorOpenBTN();
     void showDoorCloseBTN();
 
+    /// Why the level is about to fail, shown in the failed dialog; ignored once the level has ended.
+    void setFailReason(const std::string& reason);
+    const std::string& failReason() const { return m_failReason; }
+
     /// True once the complete or failed dialog has been asked for in this run.
     bool levelEnded() const { return m_levelEnded; }
     /// True while the level is paused by the pause dialog (game time stopped).
@@ -110,6 +114,7 @@ private:
     bool m_paused = false;
     bool m_pauseAdWanted = true;
     int m_pendingDialogs = 0;
+    std::string m_failReason = "The bus did not make it.";
 };
 
 } // namespace game

@@ -48,6 +48,7 @@ void Timer::onUpdate() {
     if (TimeToFinishThisLev <= 0) {
         GameContants::Timer = false;
         if (HUD* hud = mHUD.get()) {
+            hud->setFailReason("Time ran out before the route was done.");
             hud->showLevelFailedDialogWithDelay(0);
         }
     }

@@ -13,6 +13,10 @@ inline constexpr const char* kDailyTimer = "_timer";
 inline constexpr const char* kDailyDate = "_date";
 /// Server date number of the last collected daily-event bonus (the menu's evening bonus).
 inline constexpr const char* kDailyEventBonusDate = "DailyEventBonusDate";
+/// Best star rating (1..3) of a level, followed by the level index: "BestStars_0".."BestStars_9".
+inline constexpr const char* kBestStarsPrefix = "BestStars_";
+/// 1 once the first-run driving hints have all been shown and dismissed.
+inline constexpr const char* kHintsDone = "DrivingHintsDone";
 inline constexpr const char* kAdsGameStart = "AdsGameStartEvenOdd";
 inline constexpr const char* kAdsGamePause = "AdsGamePauseEvenOdd";
 inline constexpr const char* kAdsGameComplete = "AdsGameCompleteEvenOdd";

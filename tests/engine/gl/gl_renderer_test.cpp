@@ -129,6 +129,24 @@ TEST_F(GlRendererTest, ManyInstancesOfOneMeshAreOneDrawCall) {
     EXPECT_LT(yellow, 320 * 240 / 2);
 }
 
+TEST_F(GlRendererTest, TranslucentMeshesBlendOverWhatIsBehindThem) {
+    // A pane of half-clear glass in front of a red box, given before it: the box still shows through.
+    eng::MeshData pane = eng::meshgen::box({1, 1, 1});
+    pane.setColor({0, 0, 1, 0.5f});
+    const eng::MeshId glass = renderer->registerMesh(pane);
+    const glm::mat4 front = glm::scale(glm::translate(glm::mat4(1.0f), {0, 0, 1.5f}), {0.3f, 0.3f, 0.05f});
+    list.instances.push_back({glass, front, {1, 1, 1, 1}});
+    list.instances.push_back({box, glm::mat4(1.0f), {1, 0, 0, 1}});
+    draw();
+    expectColor(pixelAt(160, 120), {128, 0, 128}, 6);
+    expectColor(pixelAt(160 + 18, 120), {255, 0, 0}); // the box beside the pane
+
+    // Behind the box, the glass is hidden.
+    list.instances[0].model = glm::translate(front, {0, 0, -60.0f});
+    draw();
+    expectColor(pixelAt(160, 120), {255, 0, 0});
+}
+
 TEST_F(GlRendererTest, SecondCameraDrawsOnlyInsideItsViewport) {
     list.instances.push_back({box, glm::mat4(1.0f), {1, 0, 0, 1}, 1});
     eng::CameraView miniMap = list.cameras[0];

@@ -84,15 +84,20 @@ TEST(VehicleDrivetrain, ShiftsWithSpeedAndGovernsTheTopSpeed) {
     EXPECT_EQ(runFor(d, 3, t.maxSpeedKmh / 3.6f).driveForceN, 0.0f);
 }
 
-TEST(VehicleDrivetrain, ReverseNeedsAStopAndAHeldBrake) {
+TEST(VehicleDrivetrain, ReverseNeedsAStopAndABrakePressedAtTheStandstill) {
     VehicleTuning t;
     VehicleDrivetrain d{t};
     d.startEngine();
     d.setInput(pedals(0, 1));
     runFor(d, 1, 5); // braking while rolling: stays forward
     EXPECT_GE(d.gear(), 0);
+    runFor(d, t.reverseHoldSeconds * 4, 0);
+    EXPECT_GE(d.gear(), 0) << "braking to a stop and holding the pedal keeps standing";
+    d.setInput(pedals(0, 0));
+    runFor(d, 0.1f, 0);
+    d.setInput(pedals(0, 1));
     runFor(d, t.reverseHoldSeconds * 0.5f, 0);
-    EXPECT_GE(d.gear(), 0) << "a short stop on the brake does not reverse";
+    EXPECT_GE(d.gear(), 0) << "a short press at the standstill does not reverse";
     DrivetrainOutput out = runFor(d, t.reverseHoldSeconds, 0);
     EXPECT_EQ(d.gear(), -1);
     EXPECT_TRUE(d.reversing());
@@ -116,6 +121,43 @@ TEST(VehicleDrivetrain, ReverseNeedsAStopAndAHeldBrake) {
     }
     EXPECT_EQ(started, 1);
     EXPECT_EQ(stopped, 1);
+}
+
+TEST(VehicleDrivetrain, OffTheThrottleInAGearTheRetarderBrakes) {
+    VehicleTuning t;
+    struct Case {
+        const char* name;
+        bool engine;
+        float throttle;
+        float brake;
+        float speedMps;
+        float expectedBrakeN;
+    };
+    const Case cases[] = {
+        {"engine off rolls freely", false, 0, 0, 8, 0},
+        {"throttle drives, no retarder", true, 1, 0, 8, 0},
+        {"coasting in gear", true, 0, 0, 8, t.coastBrakeForceN},
+        {"the pedal adds to it", true, 0, 0.5f, 8, t.coastBrakeForceN + 0.5f * t.brakeForceN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VehicleDrivetrain d{t};
+        if (c.engine) {
+            d.startEngine();
+            d.setInput(pedals(1));
+            runFor(d, 0.1f, c.speedMps); // into first gear
+        }
+        d.setInput(pedals(c.throttle, c.brake));
+        DrivetrainOutput out = runFor(d, 0.1f, c.speedMps);
+        EXPECT_FLOAT_EQ(out.brakeForceN, c.expectedBrakeN);
+        EXPECT_FALSE(out.holdStill) << "not while rolling";
+    }
+    VehicleDrivetrain d{t};
+    d.startEngine();
+    d.setInput(pedals(1));
+    runFor(d, 0.1f, 1);
+    d.setInput(pedals(0));
+    EXPECT_TRUE(runFor(d, 0.1f, 0).holdStill) << "at rest in gear with no pedal it stays put";
 }
 
 TEST(VehicleDrivetrain, SteeringIsRateLimitedAndNarrowsWithSpeed) {

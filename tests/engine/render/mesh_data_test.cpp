@@ -115,7 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
                       return eng::meshgen::extrudeProfile({{0, 0}, {2, 0}, {2, 1}, {1, 1.5f}, {0, 1}}, 3.0f);
                   },
                   {3, 1.5f, 2}},
-        SolidCase{"bus_body", [] { return bus().body; }, {2.44f, 2.7f, 12}},
         SolidCase{"bus_glass", [] { return bus().glass; }, {2.49f, 1.37f, 12.02f}},
         SolidCase{"bus_front_door", [] { return bus().frontDoor; }, {0.036f, 2.5f, 1.2f}},
         SolidCase{"bus_roof", [] { return bus().roof; }, {1.6f, 0.21f, 6.3f}},
@@ -162,6 +161,58 @@ TEST(MeshGenerators, BusIsCityBusSizedWithDoorsOnTheKerbSide) {
     }
     EXPECT_GT(b.wheelPositions[0].x, 0.0f);
     EXPECT_GT(b.wheelPositions[0].z, b.wheelPositions[2].z) << "front axle ahead of the rear one";
+}
+
+/// Does the segment from `from` to `to` cross a triangle of `mesh` (with `facing`, one whose normal
+/// looks back at `from`)?
+bool crosses(const MeshData& mesh, glm::vec3 from, glm::vec3 to, bool facing = false) {
+    const glm::vec3 dir = to - from;
+    for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+        const glm::vec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
+                        c = mesh.positions[mesh.indices[t + 2]];
+        const glm::vec3 e1 = b - a, e2 = c - a, p = glm::cross(dir, e2);
+        const float det = glm::dot(e1, p);
+        if (std::abs(det) < 1e-9f)
+            continue;
+        const glm::vec3 s = from - a;
+        const float u = glm::dot(s, p) / det;
+        const glm::vec3 q = glm::cross(s, e1);
+        const float v = glm::dot(dir, q) / det, d = glm::dot(e2, q) / det;
+        if (u < 0 || v < 0 || u + v > 1 || d < 0 || d > 1)
+            continue;
+        if (!facing || glm::dot(mesh.normals[mesh.indices[t]], dir) < 0.0f)
+            return true;
+    }
+    return false;
+}
+
+TEST(MeshGenerators, BusSideWindowsAreGlassOverOpeningsIntoALinedBody) {
+    const eng::BusMeshes& b = bus();
+    int seeThrough = 0, samples = 0;
+    for (float side : {-1.0f, 1.0f}) {
+        for (float z = -5.5f; z <= 5.5f; z += 0.1f) {
+            SCOPED_TRACE(std::to_string(side) + " side, z " + std::to_string(z));
+            ++samples;
+            const glm::vec3 outside(side * 2.0f, 2.1f, z), middle(0.0f, 2.1f, z);
+            if (!crosses(b.body, outside, middle)) {
+                ++seeThrough;
+                EXPECT_TRUE(crosses(b.glass, outside, middle)) << "every opening is glazed";
+            }
+            // Below the windows the side is solid, and lined inside.
+            EXPECT_TRUE(crosses(b.body, {side * 2.0f, 1.2f, z}, {0.0f, 1.2f, z}, true))
+                << "solid below the windows";
+            EXPECT_TRUE(crosses(b.body, {0.0f, 1.2f, z}, {side * 2.0f, 1.2f, z}, true)) << "lined inside";
+        }
+    }
+    EXPECT_GT(seeThrough, samples / 2) << "most of the window band is see-through";
+    // The doors stand over a closed side.
+    EXPECT_TRUE(crosses(b.body, {-2.0f, 2.1f, b.frontDoorCenter.z}, {0.0f, 2.1f, b.frontDoorCenter.z}));
+    // The side panes let the light through; the windscreen does not.
+    int clear = 0;
+    for (const glm::vec4& c : b.glass.colors)
+        clear += c.a < 1.0f;
+    EXPECT_GT(clear, 0);
+    EXPECT_LT(clear, static_cast<int>(b.glass.colors.size()));
 }
 
 TEST(MeshData, AppendTransformsNormalsWithTheInverseTranspose) {

@@ -206,7 +206,7 @@ TEST(DrivableVehicle, ReadsTheOnScreenControlsAndTheKeys) {
     s.input.input().pressKey("down");
     s.input.input().pressKey("d");
     s.frames(3);
-    EXPECT_EQ(s.vehicle->lastInput().brake, 1.0f);
+    EXPECT_EQ(s.vehicle->lastInput().brake, s.vehicle->serviceBrake) << "a brake key starts firm, not full";
     EXPECT_EQ(s.vehicle->lastInput().steer, 1.0f);
     EXPECT_FALSE(s.vehicle->lastInput().handBrake);
 
@@ -215,6 +215,60 @@ TEST(DrivableVehicle, ReadsTheOnScreenControlsAndTheKeys) {
     EXPECT_EQ(s.vehicle->lastInput().throttle, 0.5f) << "scripted input replaces every other source";
     EXPECT_EQ(s.vehicle->lastInput().steer, -0.25f);
     EXPECT_EQ(s.vehicle->lastInput().brake, 0.0f);
+}
+
+TEST(DrivableVehicle, AnOnOffBrakeGoesFromFirmToFullWhenHeld) {
+    VehicleScene s;
+    GameObject* hud = s.object("HUD");
+    auto* controls = hud->addComponent<MobileDrivingControls>();
+    auto* pedal = s.object("Brake", hud)->addComponent<PedalControl>();
+    pedal->pedal = PedalKind::Brake;
+    controls->brakePedal = pedal;
+    s.vehicle->StartEngine();
+    const float service = s.vehicle->serviceBrake;
+    ASSERT_GT(service, 0.0f);
+    ASSERT_LT(service, 1.0f);
+
+    struct Source {
+        const char* name;
+        std::function<void(bool)> hold;
+    };
+    const Source sources[] = {{"the brake key",
+                               [&](bool on) {
+                                   if (on) {
+                                       s.input.input().pressKey("s");
+                                   } else {
+                                       s.input.input().releaseKey("s");
+                                   }
+                               }},
+                              {"the on-screen pedal", [&](bool on) { pedal->setHeld(on); }}};
+    for (const Source& src : sources) {
+        SCOPED_TRACE(src.name);
+        src.hold(true);
+        s.frames(2);
+        EXPECT_FLOAT_EQ(s.vehicle->lastInput().brake, service);
+        s.seconds(s.vehicle->serviceBrakeSeconds * 0.8);
+        EXPECT_FLOAT_EQ(s.vehicle->lastInput().brake, service) << "still the firm service brake";
+        s.seconds(s.vehicle->serviceBrakeSeconds * 0.2 + s.vehicle->fullBrakeRiseSeconds * 0.5);
+        EXPECT_GT(s.vehicle->lastInput().brake, service);
+        EXPECT_LT(s.vehicle->lastInput().brake, 1.0f) << "rising";
+        s.seconds(s.vehicle->fullBrakeRiseSeconds);
+        EXPECT_FLOAT_EQ(s.vehicle->lastInput().brake, 1.0f) << "held on, the full brake";
+        src.hold(false);
+        s.frames(2);
+        EXPECT_EQ(s.vehicle->lastInput().brake, 0.0f);
+        src.hold(true);
+        s.frames(2);
+        EXPECT_FLOAT_EQ(s.vehicle->lastInput().brake, service) << "a fresh press starts firm again";
+        src.hold(false);
+        s.frames(2);
+    }
+
+    s.input.input().setPadConnected(true, "pad");
+    s.input.input().setPadAxis(PadAxis::TriggerLeft, 0.3f);
+    s.frames(2);
+    EXPECT_LT(s.vehicle->lastInput().brake, service) << "a trigger is used as it stands";
+    EXPECT_GT(s.vehicle->lastInput().brake, 0.0f);
 }
 
 TEST(DrivableVehicle, WheelObjectsFollowTheSimulatedWheels) {
@@ -271,10 +325,13 @@ struct SoundScene : VehicleScene {
             frames(1);
             everyFrame();
         }
-        vehicle->setScriptedInput(0.0f, 0.0f, 1.0f);
-        for (int i = 0; i < 8 * 60; ++i) {
-            frames(1);
-            everyFrame();
+        // Brake to a stop, let go, then press the brake again at the standstill: reverse.
+        for (float brake : {1.0f, 0.0f, 1.0f}) {
+            vehicle->setScriptedInput(0.0f, 0.0f, brake);
+            for (int i = 0; i < 4 * 60; ++i) {
+                frames(1);
+                everyFrame();
+            }
         }
     }
 
@@ -294,7 +351,7 @@ TEST(DrivableVehicleSounds, PlayWhileSoundIsOn) {
         reverseHeard = reverseHeard || (r && r->isPlaying() && r->volume > 0.0f);
     });
     EXPECT_TRUE(engineHeard);
-    EXPECT_TRUE(reverseHeard) << "brake held at a stop selects reverse";
+    EXPECT_TRUE(reverseHeard) << "the brake pressed at a stop selects reverse";
     auto played = [&](const std::string& clip) { return std::count(s.plays.begin(), s.plays.end(), clip); };
     EXPECT_GE(played("bus_gear"), 1);
     EXPECT_GE(played("bus_brake"), 1);

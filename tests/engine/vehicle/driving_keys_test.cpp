@@ -58,4 +58,22 @@ TEST(DrivingKeys, KeyboardAndPadMapping) {
     }
 }
 
+TEST(DrivingKeys, TellsABrakeKeyFromThePadsProgressiveBrake) {
+    Input in;
+    in.setPadConnected(true, "pad");
+    in.setPadAxis(PadAxis::TriggerLeft, 0.5f);
+    in.advanceFrame(kFrame);
+    DrivingKeys d = DrivingKeys::read(in);
+    EXPECT_FALSE(d.brakeKey);
+    EXPECT_NEAR(d.padBrake, d.brake, 1e-5);
+    EXPECT_GT(d.padBrake, 0.0f);
+
+    in.pressKey("s");
+    in.advanceFrame(kFrame);
+    d = DrivingKeys::read(in);
+    EXPECT_TRUE(d.brakeKey);
+    EXPECT_EQ(d.brake, 1.0f);
+    EXPECT_LT(d.padBrake, 1.0f) << "the trigger keeps its own value";
+}
+
 } // namespace

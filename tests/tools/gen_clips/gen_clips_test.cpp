@@ -38,7 +38,8 @@ const std::vector<Expected> kExpected = {
     {"checkpoint.wav", 0.3, 2.0, false},     {"bus_engine.wav", 0.5, 4.0, true},
     {"bus_brake.wav", 0.5, 3.0, false},      {"bus_reverse_beep.wav", 0.5, 2.0, true},
     {"bus_gear.wav", 0.15, 1.0, false},      {"bus_turbo.wav", 0.8, 3.0, false},
-    {"bus_crash.wav", 0.8, 3.0, false},
+    {"bus_crash.wav", 0.8, 3.0, false},      {"bus_horn.wav", 0.4, 2.0, false},
+    {"bus_indicator.wav", 0.5, 1.2, true},
 };
 
 /// The first channel as floats in -1..1.

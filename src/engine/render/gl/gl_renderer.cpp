@@ -208,6 +208,8 @@ MeshId GlRenderer::registerMesh(const MeshData& mesh) {
         vertices.insert(vertices.end(), v, v + 10);
     }
     GpuMesh gpu;
+    gpu.translucent =
+        std::any_of(mesh.colors.begin(), mesh.colors.end(), [](const glm::vec4& c) { return c.a < 1.0f; });
     glGenVertexArrays(1, &gpu.vao);
     glBindVertexArray(gpu.vao);
     glGenBuffers(1, &gpu.vbo);
@@ -256,6 +258,22 @@ void GlRenderer::waitForFramesInFlight(size_t keep) {
         glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNanoseconds);
         glDeleteSync(oldest);
     }
+}
+
+void GlRenderer::submit(const Draw& draw) {
+    const GpuMesh& mesh = m_meshes[draw.mesh - 1];
+    glBindVertexArray(mesh.vao);
+    const size_t base = draw.first * sizeof(InstanceData);
+    for (GLuint a = 0; a < 4; ++a)
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<const void*>(base + a * sizeof(glm::vec4)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(draw.count));
+    ++m_stats.drawCalls;
+    m_stats.instances += static_cast<int>(draw.count);
+    m_stats.triangles += static_cast<int64_t>(mesh.indexCount / 3) * draw.count;
 }
 
 void GlRenderer::render(const DrawList& list) {
@@ -360,21 +378,24 @@ void GlRenderer::renderFrame(const DrawList& list) {
             glClear(clear);
         const glm::mat4 viewProj = projectionFor(camera, vp.width / std::max(vp.height, 1.0f)) * camera.view;
         glUniformMatrix4fv(m_uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        // Opaque meshes first; translucent ones (glass) over them, blended, leaving the depth as it is.
+        const size_t cameraDrawBegin = drawIndex;
+        bool anyTranslucent = false;
         for (; drawIndex < m_cameraDrawEnd[ci]; ++drawIndex) {
-            const Draw& draw = m_draws[drawIndex];
-            const GpuMesh& mesh = m_meshes[draw.mesh - 1];
-            glBindVertexArray(mesh.vao);
-            const size_t base = draw.first * sizeof(InstanceData);
-            for (GLuint a = 0; a < 4; ++a)
-                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                      reinterpret_cast<const void*>(base + a * sizeof(glm::vec4)));
-            glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                  reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(draw.count));
-            ++m_stats.drawCalls;
-            m_stats.instances += static_cast<int>(draw.count);
-            m_stats.triangles += static_cast<int64_t>(mesh.indexCount / 3) * draw.count;
+            if (m_meshes[m_draws[drawIndex].mesh - 1].translucent)
+                anyTranslucent = true;
+            else
+                submit(m_draws[drawIndex]);
+        }
+        if (anyTranslucent) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            for (size_t d = cameraDrawBegin; d < m_cameraDrawEnd[ci]; ++d)
+                if (m_meshes[m_draws[d].mesh - 1].translucent)
+                    submit(m_draws[d]);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
         }
     }
     glBindVertexArray(0);

@@ -58,6 +58,7 @@ private:
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        bool translucent = false; // some vertex colour has alpha below one: drawn blended, after the rest
     };
     struct InstanceData {
         glm::mat4 model;
@@ -68,6 +69,7 @@ private:
         uint32_t first;
         uint32_t count;
     };
+    void submit(const Draw& draw);
 
     GlWindow& m_window;
     GLuint m_program = 0;
