@@ -171,6 +171,27 @@ void Engine::addSystem(EngineSystem* system) {
     }
 }
 
+size_t detail::nextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Engine::freezeSystems() {
+    forgetSystemLookups();
+    m_systemsFrozen = true;
+}
+
+void Engine::releaseSystems() {
+    m_systemsFrozen = false;
+    forgetSystemLookups();
+}
+
+void Engine::forgetSystemLookups() const {
+    for (std::atomic<uintptr_t>& slot : m_systemCache) {
+        slot.store(kSystemNotLookedUp, std::memory_order_relaxed);
+    }
+}
+
 void Engine::removeSystem(EngineSystem* system) {
     checkSystemsChangeable("removed");
     m_systems.erase(std::remove(m_systems.begin(), m_systems.end(), system), m_systems.end());

@@ -8,6 +8,9 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +22,15 @@
 namespace eng {
 
 class Registry;
+namespace detail {
+/// A process-wide number for each kind of system looked up, in the order first asked for.
+size_t nextSystemSlot();
+template <typename T>
+size_t systemSlot() {
+    static const size_t slot = nextSystemSlot();
+    return slot;
+}
+} // namespace detail
 class Preferences;
 class AppServices;
 class SceneManager;
@@ -88,10 +100,11 @@ public:
     /// of forEachSystem) or once the table is frozen is a logic error, and the table stays as it was.
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
-    /// Freezes the system table: the program calls it once start-up has wired every part.
-    void freezeSystems() { m_systemsFrozen = true; }
+    /// Freezes the system table: the program calls it once start-up has wired every part. While it
+    /// is frozen, findSystem answers from a per-kind cache (filled on first use, safe from any thread).
+    void freezeSystems();
     /// Thaws it for an orderly teardown, when the parts go away one by one.
-    void releaseSystems() { m_systemsFrozen = false; }
+    void releaseSystems();
     bool systemsFrozen() const { return m_systemsFrozen; }
     /// Calls `f` with every system that is a T, in the order they were added.
     template <typename T, typename F>
@@ -105,12 +118,20 @@ public:
     }
     template <typename T>
     T* findSystem() const {
-        for (EngineSystem* s : m_systems) {
-            if (auto* t = dynamic_cast<T*>(s)) {
-                return t;
+        if (m_systemsFrozen) {
+            const size_t slot = detail::systemSlot<T>();
+            if (slot < kCachedSystemKinds) {
+                std::atomic<uintptr_t>& cached = m_systemCache[slot];
+                uintptr_t found = cached.load(std::memory_order_acquire);
+                if (found == kSystemNotLookedUp) {
+                    // The table cannot change while frozen: threads racing here store the same answer.
+                    found = reinterpret_cast<uintptr_t>(scanSystems<T>());
+                    cached.store(found, std::memory_order_release);
+                }
+                return reinterpret_cast<T*>(found);
             }
         }
-        return nullptr;
+        return scanSystems<T>();
     }
 
     // --- objects ---
@@ -228,6 +249,16 @@ private:
         }
     }
     void checkSystemsChangeable(const char* what) const;
+    template <typename T>
+    T* scanSystems() const {
+        for (EngineSystem* s : m_systems) {
+            if (auto* t = dynamic_cast<T*>(s)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    void forgetSystemLookups() const;
     enum ListId { kListUpdate, kListLate, kListPhysics, kListGui, kListPause, kListFocus, kListCount };
 
     template <typename F>
@@ -268,6 +299,9 @@ private:
     mutable int m_systemWalks = 0; // walks over m_systems in progress
     int m_listWalks = 0;           // frame phases and hook lists in progress
     bool m_systemsFrozen = false;
+    static constexpr size_t kCachedSystemKinds = 32;
+    static constexpr uintptr_t kSystemNotLookedUp = ~uintptr_t{0};
+    mutable std::array<std::atomic<uintptr_t>, kCachedSystemKinds> m_systemCache{};
     Json m_config = Json::object();
 
     std::vector<std::unique_ptr<GameObject>> m_objects;

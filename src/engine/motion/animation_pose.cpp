@@ -64,7 +64,9 @@ void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& ta
         v.property = t.property;
         if (!t.offset) {
             v.vec = value;
-            v.rot = Transform::eulerToQuat(value);
+            if (t.property == TrackProperty::Rotation) { // only a rotation channel applies its rot
+                v.rot = Transform::eulerToQuat(value);
+            }
         } else {
             const Rest& r = restOf(*target);
             switch (t.property) {

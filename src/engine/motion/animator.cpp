@@ -255,7 +255,7 @@ void Animator::applyPose() {
         const ChannelValue* from = findChannel(m_fadeFrom, c);
         PoseRig::apply(from ? PoseRig::blend(*from, c, w) : c);
     }
-    std::vector<ChannelValue> animated = m_scratch;
+    m_animated.assign(m_scratch.begin(), m_scratch.end()); // in place: no list allocated per frame
     for (const ChannelValue& f : m_fadeFrom) {
         GameObject* o = f.target.get();
         if (!o || findChannel(m_scratch, f)) {
@@ -263,13 +263,12 @@ void Animator::applyPose() {
         }
         PoseRig::apply(PoseRig::blend(f, m_rig.rest(*o, f.property), w));
         if (w < 1.0f) {
-            animated.push_back(f);
+            m_animated.push_back(f);
         }
     }
     if (w >= 1.0f) {
         m_fadeFrom.clear();
     }
-    m_animated = std::move(animated);
 }
 
 } // namespace eng

@@ -26,8 +26,10 @@ bool positive(const glm::vec3& v) {
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const GameObject* o = &gameObject(); o; o = o->parent()) {
-        for (Rigidbody* rb : o->getComponents<Rigidbody>()) {
-            if (rb->isActiveAndEnabled()) {
+        // Walked in place (no list copied): asked for each side of every trigger pair each step.
+        for (const auto& c : o->components()) {
+            auto* rb = dynamic_cast<Rigidbody*>(c.get());
+            if (rb && rb->isActiveAndEnabled()) {
                 return rb;
             }
         }

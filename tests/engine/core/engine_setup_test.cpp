@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace eng;
@@ -35,6 +36,14 @@ private:
 };
 
 class OtherSystem : public EngineSystem {};
+
+/// A service some system offers besides being a system, found by a cross-cast.
+class Offered {
+public:
+    virtual ~Offered() = default;
+};
+class OfferingSystem : public EngineSystem, public Offered {};
+class NeverAddedSystem : public EngineSystem {};
 
 /// A component that runs a given action every frame.
 class Acting : public Component {
@@ -134,6 +143,60 @@ TEST(EngineSystems, AFrozenTableRefusesChangesUntilReleasedForTeardown) {
     engine.releaseSystems();
     engine.removeSystem(&a);
     EXPECT_EQ(engine.findSystem<OtherSystem>(), nullptr);
+}
+
+TEST(EngineSystems, AFrozenTableAnswersLookupsAsTheWalkDoesUntilReleased) {
+    Engine engine(setupRegistry());
+    OtherSystem other;
+    OfferingSystem offering;
+    engine.addSystem(&other);
+    engine.addSystem(&offering);
+    engine.freezeSystems();
+    for (int round = 0; round < 2; ++round) { // the first lookup fills the cache, the second reads it
+        EXPECT_EQ(engine.findSystem<OtherSystem>(), &other);
+        EXPECT_EQ(engine.findSystem<Offered>(), static_cast<Offered*>(&offering));
+        EXPECT_EQ(engine.findSystem<NeverAddedSystem>(), nullptr);
+        EXPECT_EQ(engine.findSystem<EngineSystem>(), &other); // the first added of a kind
+    }
+    // Another engine's table is its own.
+    Engine second(setupRegistry());
+    OtherSystem secondOther;
+    second.addSystem(&secondOther);
+    second.freezeSystems();
+    EXPECT_EQ(second.findSystem<OtherSystem>(), &secondOther);
+    EXPECT_EQ(second.findSystem<Offered>(), nullptr);
+    EXPECT_EQ(engine.findSystem<OtherSystem>(), &other);
+    // Released for teardown, the table changes and lookups follow it, frozen again or not.
+    engine.releaseSystems();
+    engine.removeSystem(&other);
+    EXPECT_EQ(engine.findSystem<OtherSystem>(), nullptr);
+    NeverAddedSystem late;
+    engine.addSystem(&late);
+    engine.freezeSystems();
+    EXPECT_EQ(engine.findSystem<NeverAddedSystem>(), &late);
+    EXPECT_EQ(engine.findSystem<OtherSystem>(), nullptr);
+    EXPECT_EQ(engine.findSystem<EngineSystem>(), static_cast<EngineSystem*>(&offering));
+}
+
+TEST(EngineSystems, AFrozenTableIsLookedUpFromSeveralThreadsAlike) {
+    Engine engine(setupRegistry());
+    OfferingSystem offering;
+    engine.addSystem(&offering);
+    engine.freezeSystems();
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([&engine, &offering, &wrong, t] {
+            for (int i = 0; i < 1000; ++i) {
+                wrong[t] += engine.findSystem<Offered>() != static_cast<Offered*>(&offering);
+                wrong[t] += engine.findSystem<OtherSystem>() != nullptr;
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(EngineSystems, DestroyImmediateDuringAFrameWaitsForTheFramesDestroys) {
