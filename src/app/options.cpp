@@ -1,10 +1,30 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 
 namespace app {
+
+namespace {
+/// A finite number from lo to hi. CLI11's own range check lets "nan" through (every comparison
+/// with NaN is false) and "inf" into open ranges.
+CLI::Validator finiteIn(double lo, double hi) {
+    const std::string range = fmt::format("from {} to {}", lo, hi);
+    return CLI::Validator(
+        [lo, hi, range](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double v = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) {
+                return "Value " + text + " is not a number " + range;
+            }
+            return {};
+        },
+        "NUMBER " + range);
+}
+} // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     Options o;
@@ -14,10 +34,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     cli.add_option("--script", o.script, "Run an automation script (see docs/automation.md)");
     cli.add_option("--data-dir", o.dataDir, "Folder of the saved progress and the log file");
     cli.add_option("--seed", o.seed, "Seed of the random source");
-    cli.add_option("--fps", o.fps, "Frame rate of a headless run")->check(CLI::Range(1.0, 1000.0));
+    cli.add_option("--fps", o.fps, "Frame rate of a headless run")->check(finiteIn(1.0, 1000.0));
     cli.add_option("--screenshot", o.screenshot, "Write a PNG of the window at --at seconds, then exit");
     cli.add_option("--at", o.screenshotAt, "Game time of the screenshot in seconds")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finiteIn(0.0, kMaxScreenshotAtSeconds));
     cli.add_option("--config", o.configFile, "Edition settings (JSON)");
     cli.add_option("--assets", o.assetsDir, "Folder of the game's data files");
     cli.add_option("--autoplay", o.autoplayLevel, "Let the autopilot drive this level (0-9)")

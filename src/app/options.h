@@ -5,6 +5,9 @@
 
 namespace app {
 
+/// Latest game time a --screenshot may be taken at (a day).
+constexpr double kMaxScreenshotAtSeconds = 86400.0;
+
 /// The command line of busgame.
 struct Options {
     bool headless = false;

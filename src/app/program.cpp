@@ -54,6 +54,9 @@ void onSignal(int) {
     g_stopRequested = true;
 }
 
+/// Largest edition settings file read (the shipped one is about a kilobyte).
+constexpr size_t kMaxConfigBytes = 1u << 20;
+
 eng::Json loadConfig(const std::string& file) {
     eng::Json config = eng::Json::object();
     std::string path = file;
@@ -65,7 +68,7 @@ eng::Json loadConfig(const std::string& file) {
         path = *found;
     }
     std::string error;
-    auto text = eng::Assets::readText(path, &error);
+    auto text = eng::Assets::readText(path, &error, kMaxConfigBytes);
     if (!text) {
         eng::logError("Edition settings '{}' cannot be read ({}); using defaults", path, error);
         return config;

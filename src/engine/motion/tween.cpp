@@ -1,6 +1,7 @@
 #include "engine/motion/tween.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
@@ -176,10 +177,11 @@ std::optional<TweenParams> TweenParams::fromTable(const Json& table, std::string
     for (const auto& [rawKey, v] : table.items()) {
         std::string key = lower(rawKey);
         auto numberOf = [&](float& out) {
-            if (!v.is_number() || !std::isfinite(v.get<float>())) {
+            std::optional<float> n = json_number::as<float>(v);
+            if (!n) {
                 return false;
             }
-            out = v.get<float>();
+            out = *n;
             return true;
         };
         float f = 0;

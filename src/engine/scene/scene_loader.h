@@ -34,6 +34,10 @@ std::shared_ptr<Json> readJsonAsset(const std::string& relative, const std::stri
 class SceneLoader {
 public:
     static constexpr int kFormat = 1;
+    /// Largest magnitude of a coordinate of an object's position, rotation (degrees) or scale in a file:
+    /// 100 km, far beyond any town and still where a float position resolves to a centimetre. An object
+    /// placed further away could never be reached (or rendered, or simulated) sensibly.
+    static constexpr float kMaxCoordinate = 100000.0f;
 
     explicit SceneLoader(Engine& engine);
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 
 #include <chrono>
@@ -65,10 +66,12 @@ bool SceneManager::loadBuildTable(LoadError* error) {
         }
         SceneEntry e{-1, s["name"].get<std::string>(), s["file"].get<std::string>()};
         if (s.contains("index")) {
-            if (!s["index"].is_number_integer() || s["index"].get<int>() < 0) {
+            std::optional<int> index =
+                s["index"].is_number_integer() ? json_number::as<int>(s["index"]) : std::nullopt;
+            if (!index || *index < 0) {
                 return fail(field + ".index", "expected a build index from 0");
             }
-            e.index = s["index"].get<int>();
+            e.index = *index;
             if (!indices.insert(e.index).second) {
                 return fail(field + ".index", "duplicate build index " + std::to_string(e.index));
             }

@@ -154,6 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "postion", "unknown key"},
         BadFile{"BadVector", R"({"format": 1, "objects": [{"name": "A", "position": [0, 0]}]})", "A",
                 "position", "3 numbers"},
+        BadFile{"PositionFarOutsideTheWorld",
+                R"({"format": 1, "objects": [{"name": "A", "position": [0, -2147483649, 0]}]})", "A",
+                "position", "from -100000 to 100000, got -2147483649"},
+        BadFile{"ScaleBeyondAFloat", R"({"format": 1, "objects": [{"name": "A", "scale": [1, 1, 1e39]}]})",
+                "A", "scale", "got 1e+39"},
+        BadFile{
+            "WholeNumberBeyondAnInt",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 2147483648}]}]})",
+            "A", "Recorder.counter", "from -2147483648 to 2147483647, got 2147483648"},
+        BadFile{
+            "HugeFloatForAWholeNumber",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 1e300}]}]})",
+            "A", "Recorder.counter", "expected a whole number"},
+        BadFile{
+            "NumberBeyondAFloat",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "speed": -1e300}]}]})",
+            "A", "Holder.speed", "expected a finite number"},
+        BadFile{
+            "VectorEntryBeyondAFloat",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "offset": [0, 1e39, 0]}]}]})",
+            "A", "Holder.offset", "[1]: expected a finite number"},
         BadFile{
             "OverrideOfMissingObject",
             R"({"format": 1, "objects": [{"name": "P", "template": "pair", "overrides": {"Nope": {"active": false}}}]})",

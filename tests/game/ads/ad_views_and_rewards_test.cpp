@@ -253,6 +253,17 @@ TEST_F(Identifiers, MissingWronglyTypedOrDamagedAssetsFallBackToKeyNames) {
         {"missing", std::nullopt, false},
         {"another type", nlohmann::json{{"type", "SoundSettings"}, {"fields", {{"NAME", "x"}}}}, false},
         {"damaged", nlohmann::json{{"type", "ZorvSettings"}, {"fields", {{"AD_UNIT_ID_ANDROID", 5}}}}, true},
+        {"a type that is no text", nlohmann::json{{"type", 5}, {"fields", {{"NAME", "x"}}}}, false},
+        {"a type of null", nlohmann::json{{"type", nullptr}}, false},
+        {"no object", nlohmann::json::array({"ZorvSettings"}), false},
+        {"fields that are no object", nlohmann::json{{"type", "ZorvSettings"}, {"fields", "NAME"}}, true},
+        {"a brand beyond 32 bits",
+         nlohmann::json{{"type", "ZorvSettings"},
+                        {"fields", {{"APPLICATION_UPLOAD_BRAND_IOS", 4294967297LL}}}},
+         true},
+        {"a fractional brand",
+         nlohmann::json{{"type", "ZorvSettings"}, {"fields", {{"APPLICATION_UPLOAD_BRAND_IOS", 1e300}}}},
+         true},
     };
     for (const Case& c : cases) {
         logs.clear();
