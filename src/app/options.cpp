@@ -43,6 +43,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     cli.add_option("--autoplay", o.autoplayLevel, "Let the autopilot drive this level (0-9)")
         ->check(CLI::Range(0, 9));
     cli.add_option("--bus", o.autoplayBus, "Bus for --autoplay (0-3)")->check(CLI::Range(0, 3));
+    cli.add_option("--soak", o.soakMinutes,
+                   "Play every level in turn with the autopilot and random extra inputs for this many "
+                   "minutes of real time (see scripts/soak)")
+        ->check(finiteIn(0.0, kMaxSoakMinutes));
     cli.add_flag("--validate", o.validateOnly, "Check every scene and template file, then exit");
     cli.add_flag("--stats", o.stats,
                  "At the end, print frame-time percentiles (simulation, render submit, present) and the "

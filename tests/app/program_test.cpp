@@ -144,6 +144,28 @@ TEST_F(Program, ValidationRefusesWhatTheLevelWouldRefuseOrNeverReach) {
     }
 }
 
+TEST_F(Program, ASoakPlaysTheLevelsInTurnAndSummarises) {
+    std::ofstream(dir / "edition.json") << R"({"ads": {"default": {"failureMode": "random"}}})";
+    RunResult r = runWith("--fps 30 --soak 0.05 --config " + (dir / "edition.json").string());
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    std::vector<json> levels, summaries;
+    for (const json& j : ofType(r, "soak")) {
+        if (j["event"] == "level") {
+            levels.push_back(j);
+        } else if (j["event"] == "summary") {
+            summaries.push_back(j);
+        }
+    }
+    ASSERT_EQ(summaries.size(), 1u) << r.raw;
+    ASSERT_GE(levels.size(), 1u) << r.raw;
+    EXPECT_EQ(summaries[0]["levels"], levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i]["level"], i % 10) << "level after level";
+        EXPECT_NE(levels[i]["result"], "timeout") << levels[i].dump();
+        EXPECT_GT(levels[i]["rssMb"].get<double>(), 0.0);
+    }
+}
+
 TEST_F(Program, GetPrintsTheObjectAndItsComponentFields) {
     RunResult r = run("frames 1\nget StartUp\n");
     auto gets = ofType(r, "get");
