@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"FramesBeyondALong", "frames 18446744073709551616\nscene\n", "from 0 to 10000000"},
         BadScript{"ArgumentBeyondItsParameter", "wait 2\ncall MainMenus.SelectedLevelNo 1e300\nscene\n",
                   "from -2147483648 to 2147483647"},
+        BadScript{"ArgumentThatIsNoUtf8", "wait 2\ncall MainMenus.SelectedLevelNo \"\xff\"\nscene\n",
+                  "expected a whole number"},
         BadScript{"FractionForAWholeNumber", "wait 2\ncall MainMenus.SelectedLevelNo 1.5\nscene\n",
                   "expected a whole number"}),
     [](const ::testing::TestParamInfo<BadScript>& info) { return info.param.name; });

@@ -53,6 +53,12 @@ struct ArgValue {
     bool isObject = false;
 };
 
+/// A JSON value as text for a message: compact, with bytes that are not UTF-8 (a console argument may
+/// hold any) shown as U+FFFD instead of making the conversion throw.
+inline std::string jsonText(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 /// A number from a file or an argument as T; throws FieldError when it is no number, or one that T
 /// does not hold (out of range, not finite, or fractional for a whole-number type). JSON floats with a
 /// whole value count as whole numbers only where `wholeFloatsAllowed`.
@@ -60,7 +66,7 @@ template <typename T>
 T readNumber(const Json& j, bool wholeFloatsAllowed) {
     std::string problem = json_number::problem<T>(j, wholeFloatsAllowed);
     if (!problem.empty()) {
-        throw FieldError(problem + ", got " + j.dump());
+        throw FieldError(problem + ", got " + jsonText(j));
     }
     return *json_number::as<T>(j, wholeFloatsAllowed);
 }
@@ -264,7 +270,7 @@ struct ArgCodec {
         try {
             return a.value.get<T>();
         } catch (const Json::exception&) {
-            throw FieldError("bad argument '" + a.value.dump() + "'");
+            throw FieldError("bad argument '" + jsonText(a.value) + "'");
         }
     }
 };
@@ -277,7 +283,7 @@ struct ArgCodec<bool> {
         if (a.value.is_number_integer()) {
             return a.value != 0;
         }
-        throw FieldError("expected true or false, got '" + a.value.dump() + "'");
+        throw FieldError("expected true or false, got '" + jsonText(a.value) + "'");
     }
 };
 template <typename T>
@@ -296,7 +302,7 @@ struct ArgCodec<std::string> {
         if (a.value.is_string()) {
             return a.value.get<std::string>();
         }
-        return a.value.dump();
+        return jsonText(a.value);
     }
 };
 template <>

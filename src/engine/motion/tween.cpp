@@ -174,7 +174,9 @@ std::optional<TweenParams> TweenParams::fromTable(const Json& table, std::string
         return fail("the parameters must be a table of named entries");
     }
     TweenParams p;
-    for (const auto& [rawKey, v] : table.items()) {
+    for (const auto& item : table.items()) {
+        const std::string& rawKey = item.key();
+        const Json& v = item.value(); // a plain reference: lambdas below capture it
         std::string key = lower(rawKey);
         auto numberOf = [&](float& out) {
             std::optional<float> n = json_number::as<float>(v);
@@ -198,7 +200,7 @@ std::optional<TweenParams> TweenParams::fromTable(const Json& table, std::string
         } else if (key == "easetype") {
             std::optional<EaseType> e = v.is_string() ? easeTypeFromName(v.get<std::string>()) : std::nullopt;
             if (!e) {
-                return fail("unknown \"easetype\" " + v.dump());
+                return fail("unknown \"easetype\" " + jsonText(v));
             }
             p.easeType = *e;
         } else if (key == "oncomplete") {

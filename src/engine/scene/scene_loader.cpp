@@ -42,7 +42,7 @@ glm::vec3 readVec3(const Json& j, const std::string& file, const std::string& pa
             fail(file, path, key,
                  "expected numbers from -" + std::to_string(static_cast<int>(SceneLoader::kMaxCoordinate)) +
                      " to " + std::to_string(static_cast<int>(SceneLoader::kMaxCoordinate)) + ", got " +
-                     j[i].dump());
+                     jsonText(j[i]));
         }
         v[i] = *n;
     }

@@ -29,22 +29,25 @@ SceneManager::~SceneManager() {
 }
 
 bool SceneManager::loadBuildTable(LoadError* error) {
-    const std::string file = "scenes/build.json";
-    auto fail = [&](const std::string& field, const std::string& message) {
-        if (error) {
-            *error = {file, "", field, message};
-        }
-        return false;
-    };
     LoadError readError;
-    std::shared_ptr<Json> parsed = readJsonAsset(file, "missing build table", &readError);
+    std::shared_ptr<Json> parsed = readJsonAsset(kBuildTableFile, "missing build table", &readError);
     if (!parsed) {
         if (error) {
             *error = readError;
         }
         return false;
     }
-    const Json& doc = *parsed;
+    return readBuildTable(*parsed, error);
+}
+
+bool SceneManager::readBuildTable(const Json& doc, LoadError* error) {
+    const std::string file = kBuildTableFile;
+    auto fail = [&](const std::string& field, const std::string& message) {
+        if (error) {
+            *error = {file, "", field, message};
+        }
+        return false;
+    };
     if (!doc.is_object()) {
         return fail("", "not a JSON object");
     }

@@ -1,0 +1,48 @@
+// Values read from the preferences store: any keys with any whole-number or text values (a damaged or
+// edited save) are loaded as the game's first main menu loads them, and the menu runs a few frames on
+// them. Input: a JSON object {"KEY": value, ...}; numbers are stored as whole numbers when they fit
+// one, texts as texts, other values are left out (the store holds nothing else).
+#include "fuzz_support.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/json_number.h"
+#include "engine/platform/preferences.h"
+#include "engine/scene/scene_manager.h"
+#include "game/state/game_contants.h"
+
+namespace {
+constexpr int kMenuFrames = 3;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::setUp();
+    std::optional<nlohmann::json> values = fuzz::parseJson(data, size);
+    if (!values || !values->is_object()) {
+        return 0;
+    }
+    eng::MemoryPreferences prefs;
+    for (const auto& [key, value] : values->items()) {
+        if (auto i = value.is_number_integer() ? eng::json_number::as<int>(value) : std::nullopt) {
+            prefs.setInt(key, *i);
+        } else if (value.is_string()) {
+            prefs.setString(key, value.get<std::string>());
+        }
+    }
+    game::GameContants::resetToProcessStart();
+    eng::Engine engine(fuzz::registry(), 1);
+    engine.setPrefs(&prefs);
+    eng::SceneManager scenes(engine);
+    eng::LoadError error;
+    if (scenes.loadBuildTable(&error) && scenes.loadSceneNow("MainMenu")) {
+        for (int i = 0; i < kMenuFrames; ++i) {
+            engine.runFrame(1.0 / 60.0);
+        }
+    }
+    game::GameContants::toJson();
+    for (int bus = -1; bus <= game::GameContants::kVehicleCount; ++bus) {
+        game::GameContants::vehiclePrice(bus);
+    }
+    engine.unloadSceneObjects();
+    game::GameContants::resetToProcessStart();
+    return 0;
+}
