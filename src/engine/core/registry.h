@@ -53,9 +53,17 @@ struct ArgValue {
     bool isObject = false;
 };
 
-/// A JSON value as text for a message: compact, with bytes that are not UTF-8 (a console argument may
-/// hold any) shown as U+FFFD instead of making the conversion throw.
+/// A JSON value as text for a message: a number, text, true, false or null as written (bytes that are
+/// not UTF-8, which a console argument may hold, as U+FFFD rather than making the conversion throw);
+/// an array or object only by its kind and size, so a huge or deeply nested value cannot swamp the
+/// message or the stack.
 inline std::string jsonText(const Json& j) {
+    if (j.is_array()) {
+        return "an array of " + std::to_string(j.size());
+    }
+    if (j.is_object()) {
+        return "an object of " + std::to_string(j.size()) + " key(s)";
+    }
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

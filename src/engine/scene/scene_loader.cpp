@@ -259,6 +259,14 @@ GameObject* SceneLoader::buildObject(const Json& spec, GameObject* parent, Build
     if (!spec.is_object()) {
         fail(ctx.file, parentPath, "", "expected an object");
     }
+    struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(++d) {}
+        ~Level() { --depth; }
+    } level(m_depth);
+    if (m_depth > kMaxDepth) {
+        fail(ctx.file, parentPath, "children", "objects nested deeper than " + std::to_string(kMaxDepth));
+    }
     std::string name = "Object";
     if (spec.contains("name")) {
         if (!spec["name"].is_string()) {

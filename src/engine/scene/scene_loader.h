@@ -38,6 +38,10 @@ public:
     /// 100 km, far beyond any town and still where a float position resolves to a centimetre. An object
     /// placed further away could never be reached (or rendered, or simulated) sensibly.
     static constexpr float kMaxCoordinate = 100000.0f;
+    /// Deepest nesting of objects in a file, templates' objects included (the shipped files nest 8
+    /// deep): every walk over the objects of a scene is recursive, and a file nested thousands deep
+    /// would overflow the stack.
+    static constexpr int kMaxDepth = 64;
 
     explicit SceneLoader(Engine& engine);
 
@@ -81,6 +85,7 @@ private:
     std::map<std::string, std::shared_ptr<Json>> m_templates;
     std::set<std::string> m_builtTemplates; // built without an error at least once
     std::vector<std::string> m_templateStack;
+    int m_depth = 0; // of the object being built, across template copies
 };
 
 } // namespace eng
