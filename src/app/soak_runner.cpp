@@ -222,7 +222,7 @@ void SoakRunner::whilePlaying() {
     }
 }
 
-void SoakRunner::levelOver(const std::string& result) {
+void SoakRunner::levelOver(std::string result) {
     ++m_levels;
     m_completed += result == "completed";
     m_failed += result == "failed";

@@ -40,7 +40,7 @@ private:
     void inMenu();
     void whilePlaying();
     void leaveLevel();
-    void levelOver(const std::string& result);
+    void levelOver(std::string result); // by value: the pilot holding it goes away
     /// Clicks one active button of the current scene whose action is one of `ops` (space separated).
     bool clickAny(const char* ops);
     bool chance(double p);
