@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,21 @@ CLI::Validator finiteIn(double lo, double hi) {
         },
         "NUMBER " + range);
 }
+/// A whole number from 0 to 2^64 - 1, written without a sign: CLI11 alone reads "-1" as the largest
+/// number and a number past the largest as the largest.
+CLI::Validator unsignedWhole() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            uint64_t v = 0;
+            const char* end = text.data() + text.size();
+            auto [ptr, ec] = std::from_chars(text.data(), end, v);
+            if (text.empty() || ec != std::errc() || ptr != end) {
+                return "Value " + text + " is not a whole number from 0 to 18446744073709551615";
+            }
+            return {};
+        },
+        "UINT64");
+}
 } // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
@@ -33,7 +49,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
                  "Run without a window (also the fallback when there is no display)");
     cli.add_option("--script", o.script, "Run an automation script (see docs/automation.md)");
     cli.add_option("--data-dir", o.dataDir, "Folder of the saved progress and the log file");
-    cli.add_option("--seed", o.seed, "Seed of the random source");
+    cli.add_option("--seed", o.seed, "Seed of the random source")->check(unsignedWhole());
     cli.add_option("--fps", o.fps, "Frame rate of a headless run")->check(finiteIn(1.0, 1000.0));
     cli.add_option("--screenshot", o.screenshot, "Write a PNG of the window at --at seconds, then exit");
     cli.add_option("--at", o.screenshotAt, "Game time of the screenshot in seconds")

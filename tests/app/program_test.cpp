@@ -101,7 +101,8 @@ TEST_F(Program, EditionSettingsThatCannotBeReadWholeLeaveTheDefaults) {
 
 TEST_F(Program, NonFiniteOrOutOfRangeNumbersOnTheCommandLineAreRefused) {
     for (const char* args : {"--fps nan", "--fps inf", "--fps -nan", "--fps 0", "--fps 1e300", "--at nan",
-                             "--at inf", "--at 1e300", "--at -1", "--autoplay 1e300"}) {
+                             "--at inf", "--at 1e300", "--at -1", "--autoplay 1e300", "--seed -1",
+                             "--seed 18446744073709551616", "--seed 1e3"}) {
         RunResult r = runWith(std::string(args) + " --autoplay 0");
         EXPECT_NE(r.exitCode, 0) << args << r.raw;
         EXPECT_TRUE(ofType(r, "autoplay").empty()) << args << ": the run never starts";
