@@ -1,14 +1,12 @@
 // The automation console's command line (--script): every line of the input is run as a command of a
 // script, against the main menu scene of the game with in-memory preferences. Commands either work or
 // answer with an error text; none may crash, hang or trip a sanitizer.
-#include "fuzz_support.h"
+#include "fuzz_game.h"
 
 #include "app/ad_console_commands.h"
 #include "app/automation_console.h"
 #include "app/drive_console_command.h"
-#include "engine/core/engine.h"
-#include "engine/platform/preferences.h"
-#include "engine/scene/scene_manager.h"
+#include "app/web_console_command.h"
 
 #include <cstdio>
 #include <memory>
@@ -20,14 +18,12 @@ constexpr int kMaxLines = 64;
 
 struct Game {
     eng::MemoryPreferences prefs;
-    eng::Engine engine{fuzz::registry(), 1};
-    eng::SceneManager scenes{engine};
+    fuzz::GameWorld world{prefs};
+    eng::Engine& engine = world.engine;
 
     Game() {
-        engine.setPrefs(&prefs);
-        eng::LoadError error;
-        if (!scenes.loadBuildTable(&error) || !scenes.loadSceneNow("MainMenu")) {
-            std::fprintf(stderr, "console fuzz: the main menu does not load: %s\n", error.text().c_str());
+        if (!world.buildTableRead || !world.scenes->loadSceneNow("MainMenu")) {
+            std::fprintf(stderr, "console fuzz: the main menu does not load\n");
             std::abort();
         }
     }
@@ -49,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::AutomationConsole console(game.engine, 60.0, true);
     app::addDriveConsoleCommand(console, game.engine);
     app::addAdConsoleCommands(console, game.engine);
+    app::addWebConsoleCommand(console, game.engine);
     std::istringstream lines{std::string(fuzz::text(data, size))};
     std::string line;
     for (int n = 0; n < kMaxLines && std::getline(lines, line); ++n) {

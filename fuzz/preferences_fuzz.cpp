@@ -1,14 +1,16 @@
 // Values read from the preferences store: any keys with any whole-number or text values (a damaged or
-// edited save) are loaded as the game's first main menu loads them, and the menu runs a few frames on
-// them. Input: a JSON object {"KEY": value, ...}; numbers are stored as whole numbers when they fit
-// one, texts as texts, other values are left out (the store holds nothing else).
-#include "fuzz_support.h"
+// edited save) are brought into their meaning as the program does when the store opens (a second
+// pass must find nothing left to correct), then loaded as the game's first main menu loads them, and
+// the menu runs a few frames on them. Input: a JSON object {"KEY": value, ...}; numbers are stored
+// as whole numbers when they fit one, texts as texts, other values are left out (the store holds
+// nothing else).
+#include "fuzz_game.h"
 
-#include "engine/core/engine.h"
 #include "engine/core/json_number.h"
-#include "engine/platform/preferences.h"
-#include "engine/scene/scene_manager.h"
 #include "game/state/game_contants.h"
+#include "game/state/saved_value_rules.h"
+
+#include <cstdlib>
 
 namespace {
 constexpr int kMenuFrames = 3;
@@ -28,21 +30,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             prefs.setString(key, value.get<std::string>());
         }
     }
+    game::conformSavedValues(prefs);
+    if (game::conformSavedValues(prefs) != 0) {
+        std::abort(); // corrected values must hold their rules
+    }
     game::GameContants::resetToProcessStart();
-    eng::Engine engine(fuzz::registry(), 1);
-    engine.setPrefs(&prefs);
-    eng::SceneManager scenes(engine);
-    eng::LoadError error;
-    if (scenes.loadBuildTable(&error) && scenes.loadSceneNow("MainMenu")) {
-        for (int i = 0; i < kMenuFrames; ++i) {
-            engine.runFrame(1.0 / 60.0);
+    {
+        fuzz::GameWorld world(prefs);
+        if (world.buildTableRead && world.scenes->loadSceneNow("MainMenu")) {
+            for (int i = 0; i < kMenuFrames; ++i) {
+                world.engine.runFrame(1.0 / 60.0);
+            }
         }
     }
     game::GameContants::toJson();
     for (int bus = -1; bus <= game::GameContants::kVehicleCount; ++bus) {
         game::GameContants::vehiclePrice(bus);
     }
-    engine.unloadSceneObjects();
     game::GameContants::resetToProcessStart();
     return 0;
 }

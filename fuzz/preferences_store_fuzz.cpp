@@ -1,11 +1,13 @@
 // The preferences store file (prefs.db in the data folder): any bytes as the database file, opened as
-// the program opens it (a damaged file is moved aside), and the saved progress loaded from it.
+// the program opens it (a damaged file is moved aside, an unreadable one left alone), its values brought
+// into their meaning, the saved progress loaded from it, and the corrections saved.
 // With BUSGAME_FUZZ_SEED_DIR set, the first call writes seed stores there with the store's own writer.
 #include "fuzz_support.h"
 
 #include "engine/platform/sqlite/sqlite_preferences.h"
 #include "game/state/game_contants.h"
 #include "game/state/pref_keys.h"
+#include "game/state/saved_value_rules.h"
 
 #include <climits>
 #include <cstdlib>
@@ -81,9 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<long>(size));
     {
         auto store = eng::SqlitePreferences::open(file.string());
+        game::conformSavedValues(*store);
         game::GameContants::resetToProcessStart();
         game::GameContants::LoadSavedProgress(*store);
         store->all();
+        store->save(); // the corrections go to the file, or stay pending when it cannot be written
     }
     game::GameContants::resetToProcessStart();
     return 0;
