@@ -86,7 +86,7 @@ void DeveloperOverlay::drawInspector() {
             if (ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
                 for (const eng::TypeInfo* t = type; t; t = t->base) {
                     for (const eng::FieldInfo& f : t->fields) {
-                        std::string value = f.get(*c).dump();
+                        std::string value = eng::jsonText(f.get(*c));
                         ImGui::TextWrapped("%s: %s", f.name.c_str(), value.c_str());
                     }
                 }

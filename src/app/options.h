@@ -5,6 +5,12 @@
 
 namespace app {
 
+/// Latest game time a --screenshot may be taken at (a day).
+constexpr double kMaxScreenshotAtSeconds = 86400.0;
+
+/// Longest soak run, in minutes (a week).
+constexpr double kMaxSoakMinutes = 7 * 24 * 60;
+
 /// The command line of busgame.
 struct Options {
     bool headless = false;
@@ -18,6 +24,8 @@ struct Options {
     std::string assetsDir;
     std::optional<int> autoplayLevel;
     int autoplayBus = 0;
+    /// Minutes of a soak run (0: none).
+    double soakMinutes = 0;
     bool validateOnly = false;
     /// Print frame-time percentiles and the peak memory at the end of the run.
     bool stats = false;

@@ -9,6 +9,7 @@
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
+#include "app/soak_runner.h"
 #include "app/validation_stamp.h"
 #include "app/web_console_command.h"
 #include "engine/ads/ad_sandbox.h"
@@ -54,6 +55,9 @@ void onSignal(int) {
     g_stopRequested = true;
 }
 
+/// Largest edition settings file read (the shipped one is about a kilobyte).
+constexpr size_t kMaxConfigBytes = 1u << 20;
+
 eng::Json loadConfig(const std::string& file) {
     eng::Json config = eng::Json::object();
     std::string path = file;
@@ -65,7 +69,7 @@ eng::Json loadConfig(const std::string& file) {
         path = *found;
     }
     std::string error;
-    auto text = eng::Assets::readText(path, &error);
+    auto text = eng::Assets::readText(path, &error, kMaxConfigBytes);
     if (!text) {
         eng::logError("Edition settings '{}' cannot be read ({}); using defaults", path, error);
         return config;
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<AutomationConsole> m_console;
     std::unique_ptr<Autopilot> m_autopilot;
     FrameStats m_frameStats;
+    std::unique_ptr<SoakRunner> m_soak;
     int m_logListener = 0;
     int m_exitCode = 0;
 };
@@ -206,6 +211,9 @@ bool Program::setUp() {
     if (m_options.autoplayLevel) {
         m_autopilot = std::make_unique<Autopilot>(*m_engine, m_platform->ui(), *m_options.autoplayLevel,
                                                   m_options.autoplayBus);
+    } else if (m_options.soakMinutes > 0) {
+        m_soak = std::make_unique<SoakRunner>(*m_engine, m_platform->ui(), m_platform->input().input(),
+                                              m_options.soakMinutes, m_options.seed);
     }
     if (!m_scenes->loadSceneNow(game::SceneNames::kStartUpIndex)) {
         m_exitCode = 2;
@@ -347,6 +355,9 @@ int Program::runLoop() {
         if (m_autopilot) {
             m_autopilot->beforeFrame();
         }
+        if (m_soak) {
+            m_soak->beforeFrame();
+        }
         double dt = fixedDt;
         if (!fixedStep) {
             auto now = std::chrono::steady_clock::now();
@@ -367,6 +378,7 @@ void Program::tearDown() {
     }
     m_console.reset();
     m_autopilot.reset();
+    m_soak.reset();
     if (m_engine) {
         m_engine->unloadSceneObjects();
         m_engine->releaseSystems(); // the parts now leave one by one

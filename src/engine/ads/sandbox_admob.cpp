@@ -288,7 +288,7 @@ const AdNetworkSettings& SandboxAdMob::settings() const {
 }
 
 void SandboxAdMob::checkCall(const char* call) const {
-    if (settings().failureMode == AdFailureMode::Throw) {
+    if (m_sandbox.failureNow(settings()) == AdFailureMode::Throw) {
         throw AdSdkError(std::string("AdMob ") + call + ": the client library failed");
     }
 }

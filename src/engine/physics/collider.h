@@ -86,6 +86,9 @@ public:
     glm::vec3 meshSize{1.0f};
     std::vector<glm::vec3> boxCenters;
     std::vector<glm::vec3> boxSizes;
+    /// What keeps these fields from making a shape (an unknown mesh, sizes of 0 or less, lists of
+    /// different lengths, nothing at all), or nothing.
+    std::optional<FieldProblem> shapeProblem() const;
     bool describeShape(ColliderDesc& desc, const glm::vec3& scale) const override;
     static void describe(TypeBuilder<MeshCollider>& t);
 };

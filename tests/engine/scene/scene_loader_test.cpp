@@ -154,6 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "postion", "unknown key"},
         BadFile{"BadVector", R"({"format": 1, "objects": [{"name": "A", "position": [0, 0]}]})", "A",
                 "position", "3 numbers"},
+        BadFile{"PositionFarOutsideTheWorld",
+                R"({"format": 1, "objects": [{"name": "A", "position": [0, -2147483649, 0]}]})", "A",
+                "position", "from -100000 to 100000, got -2147483649"},
+        BadFile{"ScaleBeyondAFloat", R"({"format": 1, "objects": [{"name": "A", "scale": [1, 1, 1e39]}]})",
+                "A", "scale", "got 1e+39"},
+        BadFile{
+            "WholeNumberBeyondAnInt",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 2147483648}]}]})",
+            "A", "Recorder.counter", "from -2147483648 to 2147483647, got 2147483648"},
+        BadFile{
+            "HugeFloatForAWholeNumber",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 1e300}]}]})",
+            "A", "Recorder.counter", "expected a whole number"},
+        BadFile{
+            "NumberBeyondAFloat",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "speed": -1e300}]}]})",
+            "A", "Holder.speed", "expected a finite number"},
+        BadFile{
+            "VectorEntryBeyondAFloat",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "offset": [0, 1e39, 0]}]}]})",
+            "A", "Holder.offset", "[1]: expected a finite number"},
         BadFile{
             "OverrideOfMissingObject",
             R"({"format": 1, "objects": [{"name": "P", "template": "pair", "overrides": {"Nope": {"active": false}}}]})",
@@ -163,6 +184,44 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "tint": "#GG0000"}]}]})",
             "A", "Holder.tint", "colour"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+// A file nested far deeper than any scene (objects in objects, or a value of arrays in arrays) is
+// refused with a clear error; none of the walks over it may run out of stack.
+TEST_F(SceneFiles, DeepNestingIsRefusedWithoutRunningOutOfStack) {
+    auto nested = [](int depth, const std::string& open, const std::string& close, const std::string& inner) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) {
+            s += open;
+        }
+        s += inner;
+        for (int i = 0; i < depth; ++i) {
+            s += close;
+        }
+        return s;
+    };
+    struct Case {
+        int depth;
+        bool loads;
+    };
+    for (const Case& c :
+         {Case{SceneLoader::kMaxDepth, true}, Case{SceneLoader::kMaxDepth + 1, false}, Case{200000, false}}) {
+        Json doc = Json::parse(R"({"format": 1, "objects": [)" +
+                               nested(c.depth - 1, R"({"children": [)", "]}", "{}") + "]}");
+        LoadError err;
+        EXPECT_EQ(scenes.loader().validateScene(doc, "deep.json", &err), c.loads) << c.depth << err.text();
+        if (!c.loads) {
+            EXPECT_NE(err.message.find("nested deeper than 64"), std::string::npos) << err.text();
+        }
+    }
+    Json doc = Json::parse(R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder",
+        "counter": )" + nested(200000, "[", "]", "") +
+                           "}]}]}");
+    LoadError err;
+    EXPECT_FALSE(scenes.loader().validateScene(doc, "deep.json", &err));
+    EXPECT_EQ(err.field, "Recorder.counter");
+    EXPECT_NE(err.message.find("got an array of 1"), std::string::npos) << err.text();
+    EXPECT_EQ(engine.objectCount(), 0u);
+}
 
 TEST_F(SceneFiles, ABrokenTemplateNamesTheTemplateFile) {
     write("templates/broken.json",
