@@ -177,6 +177,7 @@ bool Program::setUp() {
     // offscreen runs use a fixed step and repeat exactly.
     m_engine->time().setRealTime(m_platform->mode() == RunMode::Windowed);
     m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
+    m_engine->setAndroidBridge(&m_platform->androidBridge());
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_engine->freezeSystems(); // every platform part is in place: the frame's table is fixed now
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
@@ -381,6 +382,8 @@ void Program::tearDown() {
     m_soak.reset();
     if (m_engine) {
         m_engine->unloadSceneObjects();
+        // The kept objects outlive the platform below; they must not reach its bridge any more.
+        m_engine->setAndroidBridge(nullptr);
         m_engine->releaseSystems(); // the parts now leave one by one
     }
     m_ads.reset();

@@ -46,6 +46,8 @@
 #include "game/menus/purchase_button_label.h"
 #include "game/menus/showroom_bus.h"
 #include "game/menus/vehicles_rotate_controller.h"
+#include "game/platform/immersive_mode_enabler.h"
+#include "game/platform/share_and_rate.h"
 #include "game/state/loading.h"
 #include "game/state/loading_indicator.h"
 #include "game/state/sound_manager.h"
@@ -124,6 +126,9 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<ShowroomBus>();
     registry.add<orbitCamera>();
     registry.add<dummy>();
+    // Platform helpers.
+    registry.add<ShareAndRate>();
+    registry.add<ImmersiveModeEnabler>();
 }
 
 } // namespace game
