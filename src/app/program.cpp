@@ -193,6 +193,15 @@ bool Program::setUp() {
         eng::logInfo("Every scene and template file is valid");
         return false;
     }
+    if (!m_options.scene.empty() && !m_scenes->hasScene(m_options.scene)) {
+        std::string known;
+        for (const eng::SceneEntry& e : m_scenes->entries()) {
+            known += (known.empty() ? "" : ", ") + e.name;
+        }
+        eng::logError("--scene {}: there is no such scene (the scenes are {})", m_options.scene, known);
+        m_exitCode = 7;
+        return false;
+    }
     if (!m_options.script.empty()) {
         m_console = std::make_unique<AutomationConsole>(*m_engine, m_options.fps,
                                                         m_platform->mode() == RunMode::Headless);
@@ -219,6 +228,11 @@ bool Program::setUp() {
     if (!m_scenes->loadSceneNow(game::SceneNames::kStartUpIndex)) {
         m_exitCode = 2;
         return false;
+    }
+    if (!m_options.scene.empty()) {
+        // The start-up scene creates what every scene keeps (sound, immersive mode, ...); the asked
+        // scene replaces it at the end of the first frame, before its own forwarder fires.
+        m_scenes->loadScene(m_options.scene);
     }
     return !m_engine->quitRequested();
 }

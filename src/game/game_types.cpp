@@ -2,7 +2,9 @@
 
 #include "engine/ads/ad_overlay.h"
 #include "engine/core/registry.h"
+#include "game/ads/ad_calling_test.h"
 #include "game/ads/ad_initializer.h"
+#include "game/ads/ads_test_scene_handler.h"
 #include "game/ads/google_mobile_ads_rewarded_video_ad.h"
 #include "game/ads/interstitial_ad_scene.h"
 #include "game/ads/rect_angle_ads.h"
@@ -95,6 +97,8 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<AdInitializer>();
     AdInitializer::registerStatics(registry);
     registry.add<GoogleMobileAdsRewardedVideoAd>();
+    registry.add<AdCallingTest>();
+    registry.add<AdsTestSceneHandler>();
     // Level play.
     registry.add<HUD>();
     registry.add<LevelLoader>();
