@@ -48,6 +48,9 @@
 #include "game/menus/purchase_button_label.h"
 #include "game/menus/showroom_bus.h"
 #include "game/menus/vehicles_rotate_controller.h"
+#include "game/platform/fps.h"
+#include "game/platform/fps_display.h"
+#include "game/platform/frame_rate_toggle.h"
 #include "game/platform/immersive_mode_enabler.h"
 #include "game/platform/share_and_rate.h"
 #include "game/state/loading.h"
@@ -133,6 +136,10 @@ void registerGameTypes(eng::Registry& registry) {
     // Platform helpers.
     registry.add<ShareAndRate>();
     registry.add<ImmersiveModeEnabler>();
+    registry.add<FpsDisplay>();
+    registry.add<fps>();
+    registry.add<FrameRateToggle>();
+    registry.add<FrameRateSwitch>();
 }
 
 } // namespace game

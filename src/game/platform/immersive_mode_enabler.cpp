@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/app_services.h"
+#include "game/platform/kept_instance.h"
 
 #include <memory>
 
@@ -28,13 +29,7 @@ struct HeldRefs {
 } // namespace
 
 bool ImmersiveModeEnabler::created(const eng::Engine& engine) {
-    for (eng::GameObject* root : engine.roots()) {
-        if (root->isPersistent() && !root->isDestroyed() &&
-            root->getComponentInChildren<ImmersiveModeEnabler>(true)) {
-            return true;
-        }
-    }
-    return false;
+    return keptInstance<ImmersiveModeEnabler>(engine) != nullptr;
 }
 
 void ImmersiveModeEnabler::onCreated() {
