@@ -292,6 +292,19 @@ void Program::addConsoleCommands(AutomationConsole& console) {
         }
         return "";
     });
+    for (bool down : {true, false}) {
+        const std::string name = down ? "hold" : "release";
+        console.addCommand(name, [this, name, down](const std::vector<std::string>& args) -> std::string {
+            if (args.size() != 1) {
+                return "usage: " + name + " KEY";
+            }
+            eng::Input& input = m_platform->input().input();
+            if (!(down ? input.pressKey(args[0]) : input.releaseKey(args[0]))) {
+                return "unknown key '" + args[0] + "'";
+            }
+            return "";
+        });
+    }
 }
 
 RunMode Program::chooseMode() const {
