@@ -242,7 +242,8 @@ void RenderSystem::appendScreenAndGui() {
     const glm::ivec2 window = m_renderer->windowSize();
     m_engine.forEachSystem<ScreenLayer>(
         [this](ScreenLayer& layer) { layer.appendScreenItems(*this, m_list); });
-    Gui::beginFrame(m_list, window);
+    const GuiInputSource* input = m_engine.findSystem<GuiInputSource>();
+    Gui::beginFrame(m_list, window, input ? input->guiInput() : GuiInput{}, &m_guiState);
     m_engine.runGuiHooks();
     Gui::endFrame();
 }

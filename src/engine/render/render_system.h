@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/engine_system.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/gui.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_resources.h"
 #include "engine/scene/mesh_library.h"
@@ -109,6 +110,7 @@ private:
     std::unordered_map<std::string, MeshId> m_meshIds;
     std::unordered_set<std::string> m_unknownMeshesLogged;
     RendererResources m_resources;
+    GuiState m_guiState;
     uint64_t m_stamp = 0; // changes whenever mesh ids may have changed
     bool m_present = true;
     bool m_built = false;

@@ -9,6 +9,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mini_map_camera.h"
 #include "engine/render/mini_map_marker.h"
+#include "engine/render/text_mesh.h"
 
 namespace eng {
 
@@ -21,6 +22,7 @@ void registerRenderTypes(Registry& registry) {
     registry.add<MiniMapMarker>();
     registry.add<DirectionalLightSource>();
     registry.add<FogSettings>();
+    registry.add<TextMesh>();
 }
 
 } // namespace eng
