@@ -4,6 +4,7 @@
 #include "engine/core/registry.h"
 #include "game/ads/ad_calling_test.h"
 #include "game/ads/ad_initializer.h"
+#include "game/ads/ads_controller.h"
 #include "game/ads/ads_test_scene_handler.h"
 #include "game/ads/google_mobile_ads_rewarded_video_ad.h"
 #include "game/ads/interstitial_ad_scene.h"
@@ -102,6 +103,7 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<GoogleMobileAdsRewardedVideoAd>();
     registry.add<AdCallingTest>();
     registry.add<AdsTestSceneHandler>();
+    registry.add<AdsController>();
     // Level play.
     registry.add<HUD>();
     registry.add<LevelLoader>();
