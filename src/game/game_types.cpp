@@ -54,6 +54,12 @@
 #include "game/platform/frame_rate_toggle.h"
 #include "game/platform/immersive_mode_enabler.h"
 #include "game/platform/share_and_rate.h"
+#include "game/samples/ad_mob_wp8.h"
+#include "game/samples/ball_controller.h"
+#include "game/samples/camera_controller.h"
+#include "game/samples/demo_script.h"
+#include "game/samples/rotators.h"
+#include "game/samples/run_time_terrain_convertion.h"
 #include "game/state/loading.h"
 #include "game/state/loading_indicator.h"
 #include "game/state/sound_manager.h"
@@ -142,6 +148,14 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<fps>();
     registry.add<FrameRateToggle>();
     registry.add<FrameRateSwitch>();
+    // Sample and tool scripts.
+    registry.add<BallController>();
+    registry.add<CameraController>();
+    registry.add<Rotator>();
+    registry.add<AxisRotator>();
+    registry.add<DemoScript>();
+    registry.add<AdMobWP8>();
+    registry.add<RunTime_Terrain_Convertion>();
 }
 
 } // namespace game
