@@ -12,6 +12,11 @@ namespace {
 
 constexpr const char* kNativeRunnableClass = "org.citybus.bridge.NativeRunnable";
 
+/// Whether a whole number fits Java's int.
+bool v32(const JavaValue& v) {
+    return v.asInt() >= INT32_MIN && v.asInt() <= INT32_MAX;
+}
+
 std::mutex g_runnableMutex;
 std::map<int64_t, JavaRunnable> g_runnables;
 int64_t g_nextRunnable = 1;
@@ -38,14 +43,15 @@ struct JniAndroidBridge::Impl {
     uint64_t next = 1;
 
     // java.lang and java.lang.reflect, as global references, with the members used.
-    jclass classClass{}, stringClass{}, booleanClass{}, integerClass{}, longClass{}, doubleClass{};
+    jclass classClass{}, stringClass{}, booleanClass{}, integerClass{}, longClass{}, floatClass{},
+        doubleClass{};
     jclass numberClass{}, runnableClass{}, modifierClass{}, throwableClass{};
     jobject classLoader{};
     jclass nativeRunnable{};
     jmethodID getMethods{}, getConstructors{}, getField{}, isInstance{}, isAssignableFrom{}, isPrimitive{};
     jmethodID getName{}, methodName{}, methodParams{}, methodModifiers{}, invoke{};
     jmethodID ctorParams{}, newInstance{}, fieldGet{}, isStatic{}, loadClass{}, getClassOfObject{};
-    jmethodID booleanValueOf{}, integerValueOf{}, longValueOf{}, doubleValueOf{};
+    jmethodID booleanValueOf{}, integerValueOf{}, longValueOf{}, floatValueOf{}, doubleValueOf{};
     jmethodID booleanValue{}, longValue{}, doubleValue{}, stringFromBytes{}, stringGetBytes{};
     jmethodID throwableToString{}, throwableCause{}, nativeRunnableInit{};
 
@@ -57,6 +63,9 @@ struct JniAndroidBridge::Impl {
     }
 
     bool init(JNIEnv* e);
+    /// Clears a pending Java exception and tells what it was ("" when there was none). Nothing else
+    /// may call into Java while an exception is pending.
+    std::string takeException(JNIEnv* e);
     /// Logs and clears a pending Java exception; true when there was one.
     bool failed(JNIEnv* e, const std::string& what);
     std::string text(JNIEnv* e, jstring s);
@@ -67,9 +76,11 @@ struct JniAndroidBridge::Impl {
     jobject object(JavaRef ref);
     JavaValue toValue(JNIEnv* e, jobject local);
     jobject box(JNIEnv* e, const JavaValue& v);
+    /// The argument boxed as the parameter type takes it (an Integer for an int, a Float for a float).
+    jobject boxFor(JNIEnv* e, jclass paramType, const JavaValue& v);
     bool fits(JNIEnv* e, jobject paramType, const JavaValue& arg);
     bool allFit(JNIEnv* e, jobjectArray params, const JavaArgs& args);
-    jobjectArray boxAll(JNIEnv* e, const JavaArgs& args);
+    jobjectArray boxAll(JNIEnv* e, jobjectArray params, const JavaArgs& args);
     jobject findMethod(JNIEnv* e, jclass c, const std::string& name, const JavaArgs& args, bool wantStatic);
     JavaValue invokeMethod(JNIEnv* e, jobject target, jclass c, const std::string& name, const JavaArgs& args,
                            bool wantStatic);
@@ -81,6 +92,7 @@ bool JniAndroidBridge::Impl::init(JNIEnv* e) {
     booleanClass = globalClass(e, "java/lang/Boolean");
     integerClass = globalClass(e, "java/lang/Integer");
     longClass = globalClass(e, "java/lang/Long");
+    floatClass = globalClass(e, "java/lang/Float");
     doubleClass = globalClass(e, "java/lang/Double");
     numberClass = globalClass(e, "java/lang/Number");
     runnableClass = globalClass(e, "java/lang/Runnable");
@@ -112,6 +124,7 @@ bool JniAndroidBridge::Impl::init(JNIEnv* e) {
     booleanValueOf = e->GetStaticMethodID(booleanClass, "valueOf", "(Z)Ljava/lang/Boolean;");
     integerValueOf = e->GetStaticMethodID(integerClass, "valueOf", "(I)Ljava/lang/Integer;");
     longValueOf = e->GetStaticMethodID(longClass, "valueOf", "(J)Ljava/lang/Long;");
+    floatValueOf = e->GetStaticMethodID(floatClass, "valueOf", "(F)Ljava/lang/Float;");
     doubleValueOf = e->GetStaticMethodID(doubleClass, "valueOf", "(D)Ljava/lang/Double;");
     booleanValue = e->GetMethodID(booleanClass, "booleanValue", "()Z");
     longValue = e->GetMethodID(numberClass, "longValue", "()J");
@@ -147,8 +160,17 @@ bool JniAndroidBridge::Impl::init(JNIEnv* e) {
 }
 
 bool JniAndroidBridge::Impl::failed(JNIEnv* e, const std::string& what) {
-    if (!e->ExceptionCheck()) {
+    const std::string problem = takeException(e);
+    if (problem.empty()) {
         return false;
+    }
+    logError("Android bridge: {} failed: {}", what, problem);
+    return true;
+}
+
+std::string JniAndroidBridge::Impl::takeException(JNIEnv* e) {
+    if (!e->ExceptionCheck()) {
+        return {};
     }
     jthrowable t = e->ExceptionOccurred();
     e->ExceptionClear();
@@ -159,8 +181,8 @@ bool JniAndroidBridge::Impl::failed(JNIEnv* e, const std::string& what) {
     auto message =
         throwableToString ? static_cast<jstring>(e->CallObjectMethod(shown, throwableToString)) : nullptr;
     e->ExceptionClear();
-    logError("Android bridge: {} failed: {}", what, message ? text(e, message) : std::string("(exception)"));
-    return true;
+    const std::string shownText = message ? text(e, message) : std::string();
+    return shownText.empty() ? std::string("(exception)") : shownText;
 }
 
 std::string JniAndroidBridge::Impl::text(JNIEnv* e, jstring s) {
@@ -218,7 +240,7 @@ JavaValue JniAndroidBridge::Impl::toValue(JNIEnv* e, jobject local) {
     if (e->IsInstanceOf(local, booleanClass)) {
         return JavaValue(e->CallBooleanMethod(local, booleanValue) == JNI_TRUE);
     }
-    if (e->IsInstanceOf(local, doubleClass)) {
+    if (e->IsInstanceOf(local, doubleClass) || e->IsInstanceOf(local, floatClass)) {
         return JavaValue(static_cast<double>(e->CallDoubleMethod(local, doubleValue)));
     }
     if (e->IsInstanceOf(local, numberClass)) {
@@ -267,7 +289,7 @@ bool JniAndroidBridge::Impl::fits(JNIEnv* e, jobject paramType, const JavaValue&
         case JavaValue::Kind::Bool:
             return name == "boolean";
         case JavaValue::Kind::Int:
-            return name == "int" || name == "long" || name == "float" || name == "double";
+            return (name == "int" && v32(arg)) || name == "long" || name == "float" || name == "double";
         case JavaValue::Kind::Double:
             return name == "float" || name == "double";
         default:
@@ -283,7 +305,7 @@ bool JniAndroidBridge::Impl::fits(JNIEnv* e, jobject paramType, const JavaValue&
     case JavaValue::Kind::Bool:
         return assignable(booleanClass);
     case JavaValue::Kind::Int:
-        return assignable(integerClass) || assignable(longClass);
+        return (assignable(integerClass) && v32(arg)) || assignable(longClass);
     case JavaValue::Kind::Double:
         return assignable(doubleClass);
     case JavaValue::Kind::String:
@@ -313,11 +335,44 @@ bool JniAndroidBridge::Impl::allFit(JNIEnv* e, jobjectArray params, const JavaAr
     return true;
 }
 
-jobjectArray JniAndroidBridge::Impl::boxAll(JNIEnv* e, const JavaArgs& args) {
+jobject JniAndroidBridge::Impl::boxFor(JNIEnv* e, jclass paramType, const JavaValue& v) {
+    if (v.kind() != JavaValue::Kind::Int && v.kind() != JavaValue::Kind::Double) {
+        return box(e, v);
+    }
+    if (e->CallBooleanMethod(paramType, isPrimitive) != JNI_TRUE) {
+        // A reference parameter takes the number's own box, or a Long where only that fits.
+        const bool onlyLong = v.kind() == JavaValue::Kind::Int &&
+                              e->CallBooleanMethod(paramType, isAssignableFrom, integerClass) != JNI_TRUE;
+        return onlyLong ? e->CallStaticObjectMethod(longClass, longValueOf, static_cast<jlong>(v.asInt()))
+                        : box(e, v);
+    }
+    // Reflection widens an unboxed argument (int to long or double) but never narrows it (double to
+    // float), so a number goes in boxed as the primitive the parameter names.
+    const std::string name = classNameOf(e, paramType);
+    const double number = v.kind() == JavaValue::Kind::Int ? static_cast<double>(v.asInt()) : v.asDouble();
+    if (name == "int") {
+        return e->CallStaticObjectMethod(integerClass, integerValueOf, static_cast<jint>(v.asInt()));
+    }
+    if (name == "long") {
+        return e->CallStaticObjectMethod(longClass, longValueOf, static_cast<jlong>(v.asInt()));
+    }
+    if (name == "float") {
+        return e->CallStaticObjectMethod(floatClass, floatValueOf, static_cast<jfloat>(number));
+    }
+    return e->CallStaticObjectMethod(doubleClass, doubleValueOf, static_cast<jdouble>(number));
+}
+
+jobjectArray JniAndroidBridge::Impl::boxAll(JNIEnv* e, jobjectArray params, const JavaArgs& args) {
     jclass objectClass = e->FindClass("java/lang/Object");
     jobjectArray out = e->NewObjectArray(static_cast<jsize>(args.size()), objectClass, nullptr);
     for (size_t i = 0; i < args.size(); ++i) {
-        e->SetObjectArrayElement(out, static_cast<jsize>(i), box(e, args[i]));
+        auto type = static_cast<jclass>(e->GetObjectArrayElement(params, static_cast<jsize>(i)));
+        jobject boxed = boxFor(e, type, args[i]);
+        e->SetObjectArrayElement(out, static_cast<jsize>(i), boxed);
+        if (args[i].kind() != JavaValue::Kind::Ref && boxed) {
+            e->DeleteLocalRef(boxed); // the array holds it now; a Ref's object is a global reference
+        }
+        e->DeleteLocalRef(type);
     }
     return out;
 }
@@ -354,8 +409,11 @@ JavaValue JniAndroidBridge::Impl::invokeMethod(JNIEnv* e, jobject target, jclass
                  wantStatic ? "static" : "instance", name, args.size());
         return {};
     }
-    jobject result = e->CallObjectMethod(method, invoke, wantStatic ? nullptr : target, boxAll(e, args));
-    if (failed(e, classNameOf(e, c) + "." + name)) {
+    auto params = static_cast<jobjectArray>(e->CallObjectMethod(method, methodParams));
+    jobject result =
+        e->CallObjectMethod(method, invoke, wantStatic ? nullptr : target, boxAll(e, params, args));
+    if (const std::string problem = takeException(e); !problem.empty()) {
+        logError("Android bridge: {}.{} failed: {}", classNameOf(e, c), name, problem);
         return {};
     }
     return toValue(e, result);
@@ -406,9 +464,10 @@ JavaRef JniAndroidBridge::newObject(const std::string& className, const JavaArgs
         const jsize n = ctors && !m_impl->failed(e, "Class.getConstructors") ? e->GetArrayLength(ctors) : 0;
         for (jsize i = 0; i < n && !out; ++i) {
             jobject ctor = e->GetObjectArrayElement(ctors, i);
-            if (m_impl->allFit(e, static_cast<jobjectArray>(e->CallObjectMethod(ctor, m_impl->ctorParams)),
-                               args)) {
-                jobject made = e->CallObjectMethod(ctor, m_impl->newInstance, m_impl->boxAll(e, args));
+            auto params = static_cast<jobjectArray>(e->CallObjectMethod(ctor, m_impl->ctorParams));
+            if (m_impl->allFit(e, params, args)) {
+                jobject made =
+                    e->CallObjectMethod(ctor, m_impl->newInstance, m_impl->boxAll(e, params, args));
                 if (!m_impl->failed(e, "new " + className)) {
                     out = m_impl->hand(e, made);
                 }
