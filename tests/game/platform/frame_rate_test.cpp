@@ -94,10 +94,12 @@ TEST_F(FrameRate, TextShowsQualityAndTheMeanRateWithTwoDecimals) {
 }
 
 TEST_F(FrameRate, TextComponentMissingTurnsItselfOff) {
-    eng::Log::setConsoleEnabled(false);
-    auto* f = engine->createObject("Fps")->addComponent<game::fps>();
-    framesAt(1.0 / 30.0, 40);
-    eng::Log::setConsoleEnabled(true);
+    game::fps* f = nullptr;
+    {
+        eng::QuietConsole quiet; // it logs why it turns itself off
+        f = engine->createObject("Fps")->addComponent<game::fps>();
+        framesAt(1.0 / 30.0, 40);
+    }
     EXPECT_FALSE(f->enabled());
     EXPECT_EQ(f->frames, 0.0f);
     EXPECT_EQ(f->timeleft, 0.0f);
