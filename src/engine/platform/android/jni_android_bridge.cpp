@@ -80,6 +80,13 @@ struct JniAndroidBridge::Impl {
     jobject boxFor(JNIEnv* e, jclass paramType, const JavaValue& v);
     bool fits(JNIEnv* e, jobject paramType, const JavaValue& arg);
     bool allFit(JNIEnv* e, jobjectArray params, const JavaArgs& args);
+    /// Whether the parameter type is the argument's own Java type (String for a text, int or long
+    /// for a whole number, the object's class for a reference), not merely one it fits.
+    bool exact(JNIEnv* e, jclass paramType, const JavaValue& arg);
+    /// How well a parameter list takes the arguments: -1 when it does not, else the number of
+    /// parameters that are exactly the arguments' types (Java's overloads: putExtra(String, String)
+    /// over putExtra(String, Serializable)).
+    int match(JNIEnv* e, jobjectArray params, const JavaArgs& args);
     jobjectArray boxAll(JNIEnv* e, jobjectArray params, const JavaArgs& args);
     jobject findMethod(JNIEnv* e, jclass c, const std::string& name, const JavaArgs& args, bool wantStatic);
     JavaValue invokeMethod(JNIEnv* e, jobject target, jclass c, const std::string& name, const JavaArgs& args,
@@ -362,6 +369,47 @@ jobject JniAndroidBridge::Impl::boxFor(JNIEnv* e, jclass paramType, const JavaVa
     return e->CallStaticObjectMethod(doubleClass, doubleValueOf, static_cast<jdouble>(number));
 }
 
+bool JniAndroidBridge::Impl::exact(JNIEnv* e, jclass paramType, const JavaValue& arg) {
+    switch (arg.kind()) {
+    case JavaValue::Kind::String:
+        return e->IsSameObject(paramType, stringClass) == JNI_TRUE;
+    case JavaValue::Kind::Ref: {
+        jclass own = e->GetObjectClass(object(arg.asRef()));
+        const bool same = e->IsSameObject(paramType, own) == JNI_TRUE;
+        e->DeleteLocalRef(own);
+        return same;
+    }
+    case JavaValue::Kind::Int:
+    case JavaValue::Kind::Double:
+    case JavaValue::Kind::Bool: {
+        if (e->CallBooleanMethod(paramType, isPrimitive) != JNI_TRUE) {
+            return false;
+        }
+        const std::string name = classNameOf(e, paramType);
+        return arg.kind() == JavaValue::Kind::Int    ? name == "int" || name == "long"
+               : arg.kind() == JavaValue::Kind::Bool ? name == "boolean"
+                                                     : name == "double";
+    }
+    case JavaValue::Kind::Null:
+    case JavaValue::Kind::Runnable:
+        return true;
+    }
+    return false;
+}
+
+int JniAndroidBridge::Impl::match(JNIEnv* e, jobjectArray params, const JavaArgs& args) {
+    if (!allFit(e, params, args)) {
+        return -1;
+    }
+    int exactCount = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        auto p = static_cast<jclass>(e->GetObjectArrayElement(params, static_cast<jsize>(i)));
+        exactCount += exact(e, p, args[i]) ? 1 : 0;
+        e->DeleteLocalRef(p);
+    }
+    return exactCount;
+}
+
 jobjectArray JniAndroidBridge::Impl::boxAll(JNIEnv* e, jobjectArray params, const JavaArgs& args) {
     jclass objectClass = e->FindClass("java/lang/Object");
     jobjectArray out = e->NewObjectArray(static_cast<jsize>(args.size()), objectClass, nullptr);
@@ -384,7 +432,9 @@ jobject JniAndroidBridge::Impl::findMethod(JNIEnv* e, jclass c, const std::strin
         return nullptr;
     }
     const jsize n = e->GetArrayLength(methods);
-    for (jsize i = 0; i < n; ++i) {
+    jobject best = nullptr;
+    int bestMatch = -1;
+    for (jsize i = 0; i < n && bestMatch < static_cast<int>(args.size()); ++i) {
         // One frame per candidate keeps the local references few, however many methods the class has.
         e->PushLocalFrame(32);
         jobject m = e->GetObjectArrayElement(methods, i);
@@ -392,13 +442,20 @@ jobject JniAndroidBridge::Impl::findMethod(JNIEnv* e, jclass c, const std::strin
         const bool staticMatches =
             e->CallStaticBooleanMethod(modifierClass, isStatic, e->CallIntMethod(m, methodModifiers)) ==
             (wantStatic ? JNI_TRUE : JNI_FALSE);
-        if (nameMatches && staticMatches &&
-            allFit(e, static_cast<jobjectArray>(e->CallObjectMethod(m, methodParams)), args)) {
-            return e->PopLocalFrame(m);
+        const int fit = nameMatches && staticMatches
+                            ? match(e, static_cast<jobjectArray>(e->CallObjectMethod(m, methodParams)), args)
+                            : -1;
+        if (fit > bestMatch) {
+            if (best) {
+                e->DeleteLocalRef(best);
+            }
+            best = e->PopLocalFrame(m);
+            bestMatch = fit;
+        } else {
+            e->PopLocalFrame(nullptr);
         }
-        e->PopLocalFrame(nullptr);
     }
-    return nullptr;
+    return best;
 }
 
 JavaValue JniAndroidBridge::Impl::invokeMethod(JNIEnv* e, jobject target, jclass c, const std::string& name,
@@ -462,19 +519,25 @@ JavaRef JniAndroidBridge::newObject(const std::string& className, const JavaArgs
         LocalFrame frame(e);
         auto ctors = static_cast<jobjectArray>(e->CallObjectMethod(c, m_impl->getConstructors));
         const jsize n = ctors && !m_impl->failed(e, "Class.getConstructors") ? e->GetArrayLength(ctors) : 0;
-        for (jsize i = 0; i < n && !out; ++i) {
+        jobject best = nullptr;
+        jobjectArray bestParams = nullptr;
+        int bestMatch = -1;
+        for (jsize i = 0; i < n && bestMatch < static_cast<int>(args.size()); ++i) {
             jobject ctor = e->GetObjectArrayElement(ctors, i);
             auto params = static_cast<jobjectArray>(e->CallObjectMethod(ctor, m_impl->ctorParams));
-            if (m_impl->allFit(e, params, args)) {
-                jobject made =
-                    e->CallObjectMethod(ctor, m_impl->newInstance, m_impl->boxAll(e, params, args));
-                if (!m_impl->failed(e, "new " + className)) {
-                    out = m_impl->hand(e, made);
-                }
-                break;
+            if (const int fit = m_impl->match(e, params, args); fit > bestMatch) {
+                best = ctor;
+                bestParams = params;
+                bestMatch = fit;
             }
         }
-        if (!out && n > 0) {
+        if (best) {
+            jobject made =
+                e->CallObjectMethod(best, m_impl->newInstance, m_impl->boxAll(e, bestParams, args));
+            if (!m_impl->failed(e, "new " + className)) {
+                out = m_impl->hand(e, made);
+            }
+        } else if (n > 0) {
             logError("Android bridge: {} has no constructor taking these {} argument(s)", className,
                      args.size());
         }

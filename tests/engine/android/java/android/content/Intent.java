@@ -32,6 +32,12 @@ public class Intent {
         return this;
     }
 
+    /** Android's Intent takes any Serializable too; a text must not be taken as one. */
+    public Intent putExtra(String name, java.io.Serializable value) {
+        extras.put(name, "a Serializable, not a text");
+        return this;
+    }
+
     public Intent putExtra(String name, String value) {
         extras.put(name, value);
         return this;
