@@ -70,6 +70,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     cli.add_flag("--offline", o.offline, "Send no web requests (the server time stays unknown)");
     // The build records its own check of the files, so that starts on them need not repeat it.
     cli.add_option("--validation-stamp", o.validationStamp)->group("");
+    cli.add_option("--scene", o.scene,
+                   "Open this scene of the scene table (by name) right after the start-up scene");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

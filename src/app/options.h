@@ -33,6 +33,8 @@ struct Options {
     bool offline = false;
     /// With validateOnly: where to record that the files passed (the build's own check).
     std::string validationStamp;
+    /// A scene of the table to open once the start-up scene has set up what it keeps (empty: none).
+    std::string scene;
 };
 
 /// Parses the command line. Returns nullopt when the program should exit with *exitCode (help,

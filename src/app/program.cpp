@@ -177,6 +177,7 @@ bool Program::setUp() {
     // offscreen runs use a fixed step and repeat exactly.
     m_engine->time().setRealTime(m_platform->mode() == RunMode::Windowed);
     m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
+    m_engine->setAndroidBridge(&m_platform->androidBridge());
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_engine->freezeSystems(); // every platform part is in place: the frame's table is fixed now
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
@@ -190,6 +191,15 @@ bool Program::setUp() {
     }
     if (m_options.validateOnly) {
         eng::logInfo("Every scene and template file is valid");
+        return false;
+    }
+    if (!m_options.scene.empty() && !m_scenes->hasScene(m_options.scene)) {
+        std::string known;
+        for (const eng::SceneEntry& e : m_scenes->entries()) {
+            known += (known.empty() ? "" : ", ") + e.name;
+        }
+        eng::logError("--scene {}: there is no such scene (the scenes are {})", m_options.scene, known);
+        m_exitCode = 7;
         return false;
     }
     if (!m_options.script.empty()) {
@@ -218,6 +228,11 @@ bool Program::setUp() {
     if (!m_scenes->loadSceneNow(game::SceneNames::kStartUpIndex)) {
         m_exitCode = 2;
         return false;
+    }
+    if (!m_options.scene.empty()) {
+        // The start-up scene creates what every scene keeps (sound, immersive mode, ...); the asked
+        // scene replaces it at the end of the first frame, before its own forwarder fires.
+        m_scenes->loadScene(m_options.scene);
     }
     return !m_engine->quitRequested();
 }
@@ -277,6 +292,19 @@ void Program::addConsoleCommands(AutomationConsole& console) {
         }
         return "";
     });
+    for (bool down : {true, false}) {
+        const std::string name = down ? "hold" : "release";
+        console.addCommand(name, [this, name, down](const std::vector<std::string>& args) -> std::string {
+            if (args.size() != 1) {
+                return "usage: " + name + " KEY";
+            }
+            eng::Input& input = m_platform->input().input();
+            if (!(down ? input.pressKey(args[0]) : input.releaseKey(args[0]))) {
+                return "unknown key '" + args[0] + "'";
+            }
+            return "";
+        });
+    }
 }
 
 RunMode Program::chooseMode() const {
@@ -381,6 +409,8 @@ void Program::tearDown() {
     m_soak.reset();
     if (m_engine) {
         m_engine->unloadSceneObjects();
+        // The kept objects outlive the platform below; they must not reach its bridge any more.
+        m_engine->setAndroidBridge(nullptr);
         m_engine->releaseSystems(); // the parts now leave one by one
     }
     m_ads.reset();

@@ -333,6 +333,12 @@ std::shared_ptr<AdMobBannerView> SandboxAdMob::createBannerView(const std::strin
     return std::make_shared<AdMobBannerView>(m_sandbox.weak_from_this(), adUnitId, size, position);
 }
 
+std::shared_ptr<AdMobAdLoader> SandboxAdMob::createAdLoader(const std::string& adUnitId,
+                                                            const std::vector<std::string>& templateIds) {
+    checkCall("createAdLoader");
+    return std::make_shared<AdMobAdLoader>(m_sandbox.weak_from_this(), adUnitId, templateIds);
+}
+
 std::shared_ptr<AdMobInterstitial> SandboxAdMob::createInterstitial(const std::string& adUnitId) {
     checkCall("createInterstitial");
     return std::make_shared<AdMobInterstitial>(m_sandbox.weak_from_this(), adUnitId);

@@ -141,6 +141,11 @@ void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
 
 // --- mesh ----------------------------------------------------------------------------------------
 
+void MeshCollider::setMeshData(std::shared_ptr<const MeshData> data) {
+    m_meshData = std::move(data);
+    refresh();
+}
+
 std::optional<FieldProblem> MeshCollider::shapeProblem() const {
     static const std::set<std::string> kProcedural = {"box", "plane", "cylinder", "capsule"};
     if (!mesh.empty()) {
@@ -164,12 +169,15 @@ std::optional<FieldProblem> MeshCollider::shapeProblem() const {
 }
 
 bool MeshCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) const {
-    if (std::optional<FieldProblem> problem = shapeProblem()) {
+    MeshData data;
+    if (m_meshData) {
+        data.positions = m_meshData->positions;
+        data.normals = m_meshData->normals;
+        data.indices = m_meshData->indices;
+    } else if (std::optional<FieldProblem> problem = shapeProblem()) {
         logError("MeshCollider on '{}': {} {}", gameObject().path(), problem->field, problem->message);
         return false;
-    }
-    MeshData data;
-    if (mesh == "box") {
+    } else if (mesh == "box") {
         data = meshgen::box(meshSize);
     } else if (mesh == "plane") {
         data = meshgen::plane(meshSize.x, meshSize.z);
@@ -183,7 +191,7 @@ bool MeshCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) con
             p *= meshSize;
         }
     }
-    for (size_t i = 0; i < boxSizes.size(); ++i) {
+    for (size_t i = 0; i < std::min(boxSizes.size(), boxCenters.size()); ++i) {
         data.append(meshgen::box(boxSizes[i]), glm::translate(glm::mat4(1.0f), boxCenters[i]));
     }
     if (data.empty()) {

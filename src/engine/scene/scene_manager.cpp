@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/json_number.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene_base.h"
 
 #include <chrono>
 #include <filesystem>
@@ -130,10 +131,10 @@ bool SceneManager::loadScene(const std::string& name) {
 }
 
 std::shared_ptr<Json> SceneManager::parseFile(const SceneEntry& entry, LoadError* error) const {
-    if (m_reader) {
-        return m_reader(entry, error);
-    }
-    return readJsonAsset("scenes/" + entry.file, "missing scene file", error);
+    const std::string file = "scenes/" + entry.file;
+    std::shared_ptr<Json> doc =
+        m_reader ? m_reader(entry, error) : readJsonAsset(file, "missing scene file", error);
+    return expandSceneBase(std::move(doc), file, error);
 }
 
 std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {

@@ -420,3 +420,73 @@ TEST_F(SceneFiles, ABrokenSceneFileLeavesTheCurrentSceneWhereItWasWithAnError) {
 }
 
 } // namespace
+
+namespace {
+
+class SceneBases : public SceneFiles {
+protected:
+    void SetUp() override {
+        SceneFiles::SetUp();
+        write("scenes/base.json", R"({"format": 1, "objects": [
+            {"name": "Menu", "components": [{"type": "Recorder", "label": "menu"}, {"type": "Holder", "speed": 1}],
+             "children": [{"name": "Panel", "active": false}]},
+            {"name": "Pair", "template": "pair"}]})");
+        scenes.setBuildTable({{0, "Base", "base.json"}, {-1, "Derived", "derived.json"}});
+    }
+    /// Loads "Derived" from `text`; the error text when it fails.
+    std::string loadDerived(const std::string& text) {
+        write("scenes/derived.json", text);
+        LoadError err;
+        if (!scenes.validateAll(&err)) {
+            return err.text();
+        }
+        return scenes.loadSceneNow("Derived") ? "" : "load failed";
+    }
+};
+
+TEST_F(SceneBases, ADerivedSceneIsItsBaseWithOverridesAndMoreObjects) {
+    ASSERT_EQ(loadDerived(R"({"format": 1, "base": "base.json",
+        "overrides": {"Menu": {"position": [1, 2, 3], "components": {"Recorder": {"label": "changed"},
+                                                                       "Holder": {"enabled": false}}},
+                      "Menu/Panel": {"active": true}},
+        "objects": [{"name": "Extra", "components": [{"type": "Recorder", "label": "extra"}]}]})"),
+              "");
+    GameObject* menu = engine.findByPath("Menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getComponent<Recorder>()->label, "changed");
+    EXPECT_FALSE(menu->getComponent<Holder>()->enabled());
+    EXPECT_EQ(menu->transform().position(), glm::vec3(1, 2, 3));
+    EXPECT_TRUE(engine.findByPath("Menu/Panel")->activeSelf());
+    EXPECT_NE(engine.findByPath("Pair/Right"), nullptr) << "template copies of the base are built too";
+    EXPECT_NE(engine.findByPath("Extra"), nullptr);
+}
+
+TEST_F(SceneBases, BrokenBasesAndOverridesAreClearErrors) {
+    write("scenes/loop.json", R"({"format": 1, "base": "derived.json"})");
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"format": 1, "base": "nope.json"})", "missing base scene 'nope.json'"},
+        {R"({"format": 1, "base": 3})", "field 'base': expected the file name"},
+        {R"({"format": 1, "base": "loop.json"})", "in a loop"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu/Nope": {"active": true}}})",
+         "object 'Menu/Nope': field 'overrides': the base scene has no object at this path"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Pair/Left": {"active": true}}})",
+         "goes into a template copy"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu": {"components": {"Ghost": {}}}}})",
+         "has no component 'Ghost'"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu": {"children": []}}})",
+         "field 'children': unknown key"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu": {"components": {"Recorder": {"nope": 1}}}}})",
+         "unknown field"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = loadDerived(c.text);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " -> " << error;
+        EXPECT_NE(error.find("derived.json"), std::string::npos) << error;
+    }
+}
+
+} // namespace
