@@ -71,7 +71,8 @@ TEST_F(RollABall, DismissClosesTheWindowWithoutANewGame) {
     openSamples();
     collectAll();
     const glm::ivec2 screen{1280, 720};
-    const eng::UiText* dismiss = textOf(texts(gui(screen)), "Dismiss");
+    const std::vector<eng::UiText> shown = texts(gui(screen));
+    const eng::UiText* dismiss = textOf(shown, "Dismiss");
     ASSERT_NE(dismiss, nullptr);
     const glm::vec2 at{dismiss->rect.x + dismiss->rect.width / 2, dismiss->rect.y + dismiss->rect.height / 2};
     click(screen, at);
