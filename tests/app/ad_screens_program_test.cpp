@@ -1,12 +1,11 @@
-#include <array>
-#include <cstdio>
+#include "scenario_run.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,33 +32,11 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     std::vector<json> run(int& exitCode) {
-        const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --offline --seed 3 --data-dir " +
-                                (dir / "data").string() + " --config " + (dir / "edition.json").string() +
-                                " --script " BUSGAME_SOURCE_DIR
-                                "/tests/scenarios/ad_test_screens.txt 2>/dev/null";
-        std::vector<json> lines;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) {
-            exitCode = -1;
-            return lines;
-        }
-        std::array<char, 8192> buf;
-        std::string raw;
-        while (fgets(buf.data(), buf.size(), p)) {
-            raw += buf.data();
-        }
-        const int status = pclose(p);
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        size_t start = 0;
-        while (start < raw.size()) {
-            const size_t end = raw.find('\n', start);
-            json j = json::parse(raw.substr(start, end - start), nullptr, false);
-            if (!j.is_discarded()) {
-                lines.push_back(std::move(j));
-            }
-            start = end == std::string::npos ? raw.size() : end + 1;
-        }
-        return lines;
+        return scenario_run::runProgram(
+            "--headless --offline --seed 3 --data-dir " + (dir / "data").string() + " --config " +
+                (dir / "edition.json").string() +
+                " --script " BUSGAME_SOURCE_DIR "/tests/scenarios/ad_test_screens.txt",
+            exitCode);
     }
     fs::path dir;
 };
