@@ -4,6 +4,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace eng {
 
@@ -58,30 +59,49 @@ void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& ta
             continue;
         }
         const TransformTrack& t = clip.tracks[i];
-        glm::vec3 value = t.sample(clipSeconds);
+        const glm::vec3 value = t.sample(clipSeconds);
         ChannelValue v;
         v.target = targets[i];
         v.property = t.property;
-        if (!t.offset) {
-            v.vec = value;
-            if (t.property == TrackProperty::Rotation) { // only a rotation channel applies its rot
-                v.rot = Transform::eulerToQuat(value);
-            }
-        } else {
-            const Rest& r = restOf(*target);
-            switch (t.property) {
-            case TrackProperty::Position:
-                v.vec = r.position + r.rotation * value; // along the object's own resting axes
-                break;
-            case TrackProperty::Rotation:
-                v.rot = r.rotation * Transform::eulerToQuat(value);
-                break;
-            case TrackProperty::Scale:
-                v.vec = r.scale * value;
-                break;
-            }
-        }
+        convert(t, *target, value, v);
         out.push_back(v);
+    }
+}
+
+void PoseRig::convert(const TransformTrack& t, GameObject& target, const glm::vec3& value, ChannelValue& v) {
+    const Handle object = target.handle();
+    auto same = [&](const Sampled& s) {
+        return s.object == object && s.property == t.property && s.offset == t.offset;
+    };
+    auto it = std::find_if(m_sampled.begin(), m_sampled.end(), same);
+    if (it != m_sampled.end() && std::memcmp(&it->input, &value, sizeof value) == 0) {
+        v.vec = it->vec;
+        v.rot = it->rot;
+        return;
+    }
+    if (!t.offset) {
+        v.vec = value;
+        if (t.property == TrackProperty::Rotation) { // only a rotation channel applies its rot
+            v.rot = Transform::eulerToQuat(value);
+        }
+    } else {
+        const Rest& r = restOf(target);
+        switch (t.property) {
+        case TrackProperty::Position:
+            v.vec = r.position + r.rotation * value; // along the object's own resting axes
+            break;
+        case TrackProperty::Rotation:
+            v.rot = r.rotation * Transform::eulerToQuat(value);
+            break;
+        case TrackProperty::Scale:
+            v.vec = r.scale * value;
+            break;
+        }
+    }
+    if (it == m_sampled.end()) {
+        m_sampled.push_back({object, t.property, t.offset, value, v.vec, v.rot});
+    } else {
+        *it = {object, t.property, t.offset, value, v.vec, v.rot};
     }
 }
 

@@ -41,8 +41,21 @@ private:
         glm::quat rotation;
         glm::vec3 scale;
     };
+    /// The last value a channel was given for a sampled track value. A channel's value depends on
+    /// nothing but that and the object's rest pose (which never changes once captured), so a track
+    /// that holds still (a clip past its end, a constant track) is not converted again each frame.
+    struct Sampled {
+        Handle object;
+        TrackProperty property;
+        bool offset;
+        glm::vec3 input;
+        glm::vec3 vec;
+        glm::quat rot;
+    };
     const Rest& restOf(GameObject& target);
+    void convert(const TransformTrack& track, GameObject& target, const glm::vec3& value, ChannelValue& v);
     std::vector<Rest> m_rests;
+    std::vector<Sampled> m_sampled;
     std::vector<std::string> m_reportedMissing;
 };
 
