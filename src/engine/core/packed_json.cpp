@@ -141,60 +141,70 @@ public:
         m_p += n;
         return s;
     }
-    Json value(int depth) {
+    /// Reads one value into `out` (null before), built in place: no value is moved into its
+    /// container after it was read.
+    void value(Json& out, int depth) {
         if (depth > PackedJson::kMaxDepth || !need(1)) {
             fail();
-            return nullptr;
+            return;
         }
         switch (static_cast<uint8_t>(*m_p++)) {
         case Null:
-            return nullptr;
+            return;
         case False:
-            return false;
+            out = false;
+            return;
         case True:
-            return true;
+            out = true;
+            return;
         case Integer:
-            return fixed<int64_t>();
+            out = fixed<int64_t>();
+            return;
         case Unsigned:
-            return fixed<uint64_t>();
+            out = fixed<uint64_t>();
+            return;
         case Float:
-            return fixed<double>();
+            out = fixed<double>();
+            return;
         case String:
-            return text();
+            out = text();
+            return;
         case Array:
-            return array(depth);
+            array(out, depth);
+            return;
         case Object:
-            return object(depth);
+            object(out, depth);
+            return;
         default:
             fail();
-            return nullptr;
+            return;
         }
     }
 
 private:
-    Json array(int depth) {
+    void array(Json& out, int depth) {
         const size_t n = count();
-        Json j = Json::array();
-        auto& elements = j.get_ref<Json::array_t&>();
+        out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
         elements.reserve(n);
         for (size_t i = 0; i < n && m_ok; ++i) {
-            elements.push_back(value(depth + 1));
+            value(elements.emplace_back(), depth + 1);
         }
-        return j;
     }
-    Json object(int depth) {
+    void object(Json& out, int depth) {
         const size_t n = count();
-        Json j = Json::object();
-        auto& members = j.get_ref<Json::object_t&>();
+        out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
         for (size_t i = 0; i < n && m_ok; ++i) {
-            std::string key = text();
             // Keys come in the order the object keeps them: each goes in at the end.
-            members.emplace_hint(members.end(), std::move(key), value(depth + 1));
+            const size_t before = members.size();
+            auto it = members.emplace_hint(members.end(), text(), nullptr);
+            if (members.size() == before) { // a key given twice: not what the packer writes
+                fail();
+                return;
+            }
+            value(it->second, depth + 1);
         }
-        if (members.size() != n) { // a key given twice: not what the packer writes
-            fail();
-        }
-        return j;
     }
     bool need(size_t n) {
         if (!m_ok || static_cast<size_t>(m_end - m_p) < n) {
@@ -239,7 +249,8 @@ std::optional<Json> PackedJson::unpack(std::string_view bytes, uint64_t key) {
     if (r.fixed<uint32_t>() != kVersion || r.fixed<uint64_t>() != key) {
         return std::nullopt;
     }
-    Json doc = r.value(0);
+    Json doc;
+    r.value(doc, 0);
     if (!r.ok() || !r.atEnd()) {
         return std::nullopt;
     }
