@@ -53,6 +53,7 @@ ChannelValue PoseRig::rest(GameObject& target, TrackProperty property) {
 
 void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& targets, float clipSeconds,
                      std::vector<ChannelValue>& out) {
+    std::vector<Sampled>& last = sampledOf(clip);
     for (size_t i = 0; i < clip.tracks.size() && i < targets.size(); ++i) {
         GameObject* target = targets[i].get();
         if (!target) {
@@ -63,20 +64,32 @@ void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& ta
         ChannelValue v;
         v.target = targets[i];
         v.property = t.property;
-        convert(t, *target, value, v);
+        convert(t, *target, value, v, last[i]);
         out.push_back(v);
     }
 }
 
-void PoseRig::convert(const TransformTrack& t, GameObject& target, const glm::vec3& value, ChannelValue& v) {
+std::vector<PoseRig::Sampled>& PoseRig::sampledOf(const AnimationClip& clip) {
+    auto it =
+        std::find_if(m_sampled.begin(), m_sampled.end(), [&](const auto& s) { return s.first == &clip; });
+    if (it == m_sampled.end()) {
+        m_sampled.emplace_back(&clip, std::vector<Sampled>());
+        it = m_sampled.end() - 1;
+    }
+    // Another clip may have come to the same address: every entry is checked against its track.
+    if (it->second.size() < clip.tracks.size()) {
+        it->second.resize(clip.tracks.size());
+    }
+    return it->second;
+}
+
+void PoseRig::convert(const TransformTrack& t, GameObject& target, const glm::vec3& value, ChannelValue& v,
+                      Sampled& last) {
     const Handle object = target.handle();
-    auto same = [&](const Sampled& s) {
-        return s.object == object && s.property == t.property && s.offset == t.offset;
-    };
-    auto it = std::find_if(m_sampled.begin(), m_sampled.end(), same);
-    if (it != m_sampled.end() && std::memcmp(&it->input, &value, sizeof value) == 0) {
-        v.vec = it->vec;
-        v.rot = it->rot;
+    if (last.used && last.object == object && last.property == t.property && last.offset == t.offset &&
+        std::memcmp(&last.input, &value, sizeof value) == 0) {
+        v.vec = last.vec;
+        v.rot = last.rot;
         return;
     }
     if (!t.offset) {
@@ -98,11 +111,7 @@ void PoseRig::convert(const TransformTrack& t, GameObject& target, const glm::ve
             break;
         }
     }
-    if (it == m_sampled.end()) {
-        m_sampled.push_back({object, t.property, t.offset, value, v.vec, v.rot});
-    } else {
-        *it = {object, t.property, t.offset, value, v.vec, v.rot};
-    }
+    last = {true, object, t.property, t.offset, value, v.vec, v.rot};
 }
 
 ChannelValue PoseRig::current(GameObject& target, TrackProperty property) {
