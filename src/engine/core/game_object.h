@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace eng {
@@ -12,6 +14,18 @@ namespace eng {
 class Component;
 class Engine;
 struct TypeInfo;
+
+/// Component `c` as a T, or null. When no type can derive from T (it is final), comparing the exact
+/// type answers the same, several times cheaper than a dynamic_cast that fails (which walks the
+/// class's bases comparing their names).
+template <typename T, typename C>
+T* componentAs(C* c) {
+    if constexpr (std::is_final_v<T>) {
+        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
 
 /// An object of a scene: name, tag, active flag, transform and components. Owned by the engine;
 /// reach it from elsewhere through an ObjectRef, which reads as empty once the object is destroyed.
@@ -55,7 +69,7 @@ public:
     template <typename T>
     T* getComponent() const {
         for (auto& c : m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !componentDestroyed(c.get())) {
+            if (auto* t = componentAs<T>(c.get()); t && !componentDestroyed(c.get())) {
                 return t;
             }
         }
@@ -65,7 +79,7 @@ public:
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !componentDestroyed(c.get())) {
+            if (auto* t = componentAs<T>(c.get()); t && !componentDestroyed(c.get())) {
                 out.push_back(t);
             }
         }

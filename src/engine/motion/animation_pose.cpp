@@ -4,6 +4,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace eng {
 
@@ -52,37 +53,65 @@ ChannelValue PoseRig::rest(GameObject& target, TrackProperty property) {
 
 void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& targets, float clipSeconds,
                      std::vector<ChannelValue>& out) {
+    std::vector<Sampled>& last = sampledOf(clip);
     for (size_t i = 0; i < clip.tracks.size() && i < targets.size(); ++i) {
         GameObject* target = targets[i].get();
         if (!target) {
             continue;
         }
         const TransformTrack& t = clip.tracks[i];
-        glm::vec3 value = t.sample(clipSeconds);
+        const glm::vec3 value = t.sample(clipSeconds);
         ChannelValue v;
         v.target = targets[i];
         v.property = t.property;
-        if (!t.offset) {
-            v.vec = value;
-            if (t.property == TrackProperty::Rotation) { // only a rotation channel applies its rot
-                v.rot = Transform::eulerToQuat(value);
-            }
-        } else {
-            const Rest& r = restOf(*target);
-            switch (t.property) {
-            case TrackProperty::Position:
-                v.vec = r.position + r.rotation * value; // along the object's own resting axes
-                break;
-            case TrackProperty::Rotation:
-                v.rot = r.rotation * Transform::eulerToQuat(value);
-                break;
-            case TrackProperty::Scale:
-                v.vec = r.scale * value;
-                break;
-            }
-        }
+        convert(t, *target, value, v, last[i]);
         out.push_back(v);
     }
+}
+
+std::vector<PoseRig::Sampled>& PoseRig::sampledOf(const AnimationClip& clip) {
+    auto it =
+        std::find_if(m_sampled.begin(), m_sampled.end(), [&](const auto& s) { return s.first == &clip; });
+    if (it == m_sampled.end()) {
+        m_sampled.emplace_back(&clip, std::vector<Sampled>());
+        it = m_sampled.end() - 1;
+    }
+    // Another clip may have come to the same address: every entry is checked against its track.
+    if (it->second.size() < clip.tracks.size()) {
+        it->second.resize(clip.tracks.size());
+    }
+    return it->second;
+}
+
+void PoseRig::convert(const TransformTrack& t, GameObject& target, const glm::vec3& value, ChannelValue& v,
+                      Sampled& last) {
+    const Handle object = target.handle();
+    if (last.used && last.object == object && last.property == t.property && last.offset == t.offset &&
+        std::memcmp(&last.input, &value, sizeof value) == 0) {
+        v.vec = last.vec;
+        v.rot = last.rot;
+        return;
+    }
+    if (!t.offset) {
+        v.vec = value;
+        if (t.property == TrackProperty::Rotation) { // only a rotation channel applies its rot
+            v.rot = Transform::eulerToQuat(value);
+        }
+    } else {
+        const Rest& r = restOf(target);
+        switch (t.property) {
+        case TrackProperty::Position:
+            v.vec = r.position + r.rotation * value; // along the object's own resting axes
+            break;
+        case TrackProperty::Rotation:
+            v.rot = r.rotation * Transform::eulerToQuat(value);
+            break;
+        case TrackProperty::Scale:
+            v.vec = r.scale * value;
+            break;
+        }
+    }
+    last = {true, object, t.property, t.offset, value, v.vec, v.rot};
 }
 
 ChannelValue PoseRig::current(GameObject& target, TrackProperty property) {

@@ -41,8 +41,26 @@ private:
         glm::quat rotation;
         glm::vec3 scale;
     };
+    /// The last value a track's channel was given for a sampled track value. A channel's value
+    /// depends on nothing but that and the object's rest pose (which never changes once captured),
+    /// so a track that holds still (a clip past its end, a constant track) is not converted again
+    /// each frame.
+    struct Sampled {
+        bool used = false;
+        Handle object;
+        TrackProperty property = TrackProperty::Position;
+        bool offset = false;
+        glm::vec3 input{0.0f};
+        glm::vec3 vec{0.0f};
+        glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    };
     const Rest& restOf(GameObject& target);
+    /// The last values of a clip's tracks, by track.
+    std::vector<Sampled>& sampledOf(const AnimationClip& clip);
+    void convert(const TransformTrack& track, GameObject& target, const glm::vec3& value, ChannelValue& v,
+                 Sampled& last);
     std::vector<Rest> m_rests;
+    std::vector<std::pair<const AnimationClip*, std::vector<Sampled>>> m_sampled;
     std::vector<std::string> m_reportedMissing;
 };
 

@@ -30,7 +30,7 @@ Rigidbody* Collider::attachedRigidbody() const {
     for (const GameObject* o = &gameObject(); o; o = o->parent()) {
         // Walked in place (no list copied): asked for each side of every trigger pair each step.
         for (const auto& c : o->components()) {
-            auto* rb = dynamic_cast<Rigidbody*>(c.get());
+            auto* rb = componentAs<Rigidbody>(c.get());
             if (rb && rb->isActiveAndEnabled()) {
                 return rb;
             }

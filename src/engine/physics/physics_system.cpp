@@ -8,6 +8,7 @@
 #include "engine/physics/rigidbody.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
@@ -60,13 +61,25 @@ bool wantsTriggers(const Component& c) {
 
 /// Calls the trigger hook on the active, enabled components of `object`.
 void tell(GameObject& object, TriggerPhase phase, Collider& other) {
-    std::vector<Handle> targets;
+    // The components are listed before any hook runs (a hook may add or remove some); a few fit in
+    // place, so the common object costs no allocation per pair and step.
+    constexpr size_t kInPlace = 8;
+    std::array<Handle, kInPlace> inPlace;
+    std::vector<Handle> more;
+    size_t count = 0;
     for (const auto& c : object.components()) {
-        if (wantsTriggers(*c)) {
-            targets.push_back(c->handle());
+        if (!wantsTriggers(*c)) {
+            continue;
         }
+        if (count < kInPlace) {
+            inPlace[count] = c->handle();
+        } else {
+            more.push_back(c->handle());
+        }
+        ++count;
     }
-    for (Handle h : targets) {
+    for (size_t i = 0; i < count; ++i) {
+        const Handle h = i < kInPlace ? inPlace[i] : more[i - kInPlace];
         auto* c = static_cast<Component*>(object.engine().handles().get(h));
         if (!c || !c->isActiveAndEnabled()) {
             continue;
@@ -544,7 +557,7 @@ bool PhysicsSystem::ridesPulledBody(Engine& engine, const GameObject& object) co
             continue;
         }
         const auto* body = static_cast<const Component*>(engine.handles().get(c->m_boundRigidbody));
-        const auto* rb = dynamic_cast<const Rigidbody*>(body);
+        const auto* rb = componentAs<const Rigidbody>(body);
         if (c->m_id.isNull() || !rb || rb->m_pulledAt != step) {
             return false;
         }

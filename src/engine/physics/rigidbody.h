@@ -14,7 +14,7 @@ class PhysicsSystem;
 ///
 /// Velocities and forces act at once when the component is enabled in a world; without one they read
 /// as zero and do nothing.
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     // drag, angularDrag and allowSleep are read when the body joins the world.
     /// Linear damping: fraction of the velocity lost per second (0..1).

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/json_number.h"
 #include "engine/core/log.h"
+#include "engine/core/packed_json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,8 @@ std::shared_ptr<Json> readJsonAsset(const std::string& relative, const std::stri
         }
         return nullptr;
     }
-    auto doc = std::make_shared<Json>(Json::parse(*text, nullptr, false));
+    std::optional<Json> packed = PackedJson::readCopy(relative, *text);
+    auto doc = std::make_shared<Json>(packed ? std::move(*packed) : Json::parse(*text, nullptr, false));
     if (doc->is_discarded()) {
         if (error) {
             *error = {*path, "", "", "not valid JSON"};

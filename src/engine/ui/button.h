@@ -14,7 +14,7 @@ namespace eng {
 /// Image): normal, highlighted (pointer over it), pressed, disabled (not interactable). A click runs
 /// the `onClick` actions (see UiAction) and then the listeners added from code. A button that is not
 /// interactable, disabled, or whose object is inactive does not fire. It plays no sound itself.
-class Button : public Component {
+class Button final : public Component {
 public:
     bool interactable = true;
     std::vector<UiAction> onClick;

@@ -34,7 +34,7 @@ void emitText(const UiText& text, const TextEffects& effects, float scale, DrawL
 
 /// A UTF-8 text laid out in its object's rectangle. Registered for scene files as "Text". Texts do not
 /// catch pointers unless raycastTarget is set, so a button's label leaves clicks to the button.
-class Label : public UiGraphic {
+class Label final : public UiGraphic {
 public:
     std::string text;
     /// Font size in reference pixels.

@@ -9,7 +9,7 @@ namespace eng {
 /// A rectangle with a colour, optionally a sprite by name (see SpriteLibrary: "icon:play" for a
 /// generated icon; empty for a plain rectangle), rounded corners and a partial fill. Registered for
 /// scene files as "Image".
-class UiImage : public UiGraphic {
+class UiImage final : public UiGraphic {
 public:
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     std::string sprite;

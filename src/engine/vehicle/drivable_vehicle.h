@@ -57,7 +57,7 @@ struct FieldCodec<Json> {
 /// Sounds: child objects under "VehicleSounds" with AudioSources, made on first use: engine loop
 /// pitched by rpm, brake hiss, reverse beeper, gear change, turbo blow-off when the throttle is let go
 /// at high rpm, crash on impact. Each asks VehicleSettings::soundEnabled whenever it would sound.
-class DrivableVehicle : public Component, public PhysicsClient {
+class DrivableVehicle final : public Component, public PhysicsClient {
 public:
     /// Name of a tuning file in assets/vehicles/ (".json" optional); empty means the defaults.
     std::string tuningFile = "city_bus";

@@ -17,7 +17,7 @@ class DrivableVehicle;
 /// Keys (while `useKeys`): Q left indicator, E right indicator, L headlights, H horn. The same
 /// operations serve on-screen buttons. A lamp is an object with a MeshRenderer whose colour is set
 /// to the lamp's lit or unlit colour.
-class VehicleLights : public Component {
+class VehicleLights final : public Component {
 public:
     std::vector<ObjectRef> leftIndicators;
     std::vector<ObjectRef> rightIndicators;

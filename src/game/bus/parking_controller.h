@@ -17,7 +17,7 @@ class VehicleController;
 ///
 /// The stay time counts physics time: it grows by one physics step per step while the bus stands
 /// inside, however many of its colliders report that step.
-class ParkingController : public eng::Component {
+class ParkingController final : public eng::Component {
 public:
     eng::ObjectRef nextParkingLot;
     std::vector<eng::ObjectRef> passengersUp;

@@ -8,7 +8,7 @@ namespace game {
 /// A passenger's reactions to its own walk (it sits beside the SplineMover on the passenger): at
 /// the end of a walk in to the seat it sits down and tells the active stop, at the end of a walk
 /// back out it stands, tells the stop and gets its capsule collider back five seconds later.
-class PassengerArrival : public eng::Component, public eng::WaypointListener {
+class PassengerArrival final : public eng::Component, public eng::WaypointListener {
 public:
     /// Seconds after getting off before the passenger's collider is enabled again.
     float colliderDelaySeconds = 5.0f;

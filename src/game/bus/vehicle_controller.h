@@ -16,7 +16,7 @@ namespace game {
 
 /// The player's bus: paints the body in the chosen bus's colour, opens and closes the doors by
 /// handing their animators the door controllers, and gives boarding passengers a free seat's path.
-class VehicleController : public eng::Component {
+class VehicleController final : public eng::Component {
 public:
     std::vector<eng::Color32> VehicleBodyColors = busBodyColors();
     eng::Ref<eng::MeshRenderer> BusBody;

@@ -11,7 +11,7 @@ class HUD;
 
 /// One link of a level's checkpoint chain: the bus entering it activates the next checkpoint, and
 /// the last one completes the level.
-class CheckPointController : public eng::Component {
+class CheckPointController final : public eng::Component {
 public:
     eng::ObjectRef nextCheckPoint;
     eng::Ref<HUD> mHUD;

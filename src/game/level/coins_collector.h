@@ -10,7 +10,7 @@ namespace game {
 class HUD;
 
 /// A coin on the route: pays 20 coins once, saved at once, to the bus that drives through it.
-class CoinsCollector : public eng::Component {
+class CoinsCollector final : public eng::Component {
 public:
     eng::Ref<HUD> mHUD;
 

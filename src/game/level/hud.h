@@ -20,7 +20,7 @@ class VehicleController;
 ///
 /// Pausing (the pause button, or losing the window's focus while driving) stops game time until
 /// gameResumed(); only the pause button asks for an advertisement.
-class HUD : public eng::Component {
+class HUD final : public eng::Component {
 public:
     eng::Ref<eng::DrivableVehicle> currentVehicle;
     eng::Ref<eng::MobileDrivingControls> mobileButtonsScript;

@@ -193,6 +193,35 @@ TEST_F(AnimationTest, PassengerWalksSitsAndGetsUp) {
     EXPECT_TRUE(log.contains("isWalkng"));
 }
 
+TEST_F(AnimationTest, AHeldPoseIsPutBackEveryFrameExactlyAsFirstComputed) {
+    // A clip past its end samples the same values every frame; they are converted once and still
+    // applied each frame, so whatever else moved a limb is put back to exactly the same pose.
+    auto sitting = [this](const char* name) {
+        GameObject* passenger = engine.createObject(name);
+        for (const char* limb : {"Body", "LegL", "LegR", "ArmL", "ArmR"}) {
+            engine.createObject(limb, passenger)->transform().setLocalPosition({0, 0.9f, 0});
+        }
+        auto* animator = passenger->addComponent<Animator>();
+        animator->setControllerName("passenger");
+        animator->play("Sit");
+        return passenger;
+    };
+    GameObject* first = sitting("First");
+    runSeconds(1.0);
+    GameObject* leg = first->findChild("LegL");
+    const glm::quat held = leg->transform().localRotation();
+    const glm::vec3 heldAt = leg->transform().localPosition();
+    leg->transform().setLocalRotation(glm::quat(1, 0, 0, 0));
+    leg->transform().setLocalPosition({5, 5, 5});
+    engine.runFrame(kFrame);
+    EXPECT_EQ(leg->transform().localRotation(), held);
+    EXPECT_EQ(leg->transform().localPosition(), heldAt);
+    GameObject* second = sitting("Second"); // converts the same values afresh
+    runSeconds(1.0);
+    EXPECT_EQ(second->findChild("LegL")->transform().localRotation(), held);
+    EXPECT_EQ(leg->transform().localRotation(), held);
+}
+
 TEST_F(AnimationTest, MissingOrBrokenAssetsAreLoggedErrorsNotCrashes) {
     LogCapture log;
     GameObject* o = engine.createObject("Thing");
