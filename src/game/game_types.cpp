@@ -51,6 +51,11 @@
 #include "game/state/sound_manager.h"
 #include "game/state/zorv_application.h"
 #include "game/state/zorv_start_loading.h"
+#include "game/traffic/footpathian.h"
+#include "game/traffic/my_traffic_controller.h"
+#include "game/traffic/my_vehicle_traffic_controller.h"
+#include "game/traffic/traffic_recycler.h"
+#include "game/traffic/vehicle_with_path_mover.h"
 
 namespace game {
 
@@ -108,6 +113,12 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<DrivingHints>();
     registry.add<RideQuality>();
     registry.add<LevelResult>();
+    // Traffic.
+    registry.add<TrafficRecycler>();
+    registry.add<MyTrafficController>();
+    registry.add<MyVehicleTrafficController>();
+    registry.add<Footpathian>();
+    registry.add<VehicleWithPathMover>();
     // Menus.
     registry.add<MainMenus>();
     registry.add<PurchaseButtonLabel>();

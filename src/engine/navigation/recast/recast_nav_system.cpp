@@ -6,6 +6,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace eng {
@@ -178,6 +179,35 @@ std::optional<glm::vec3> RecastNavSystem::findNearest(NavArea area, const glm::v
         return std::nullopt;
     }
     return nearest;
+}
+
+float RecastNavSystem::walkableDistance(NavArea area, const glm::vec3& from, const glm::vec3& to) const {
+    AreaState* state = areaState(area);
+    if (!state || !finite(from) || !finite(to)) {
+        return 0.0f;
+    }
+    const glm::vec3 extents(0.5f, 2.0f, 0.5f);
+    dtPolyRef start = 0;
+    glm::vec3 onMesh(0.0f);
+    if (dtStatusFailed(
+            state->query->findNearestPoly(&from.x, &extents.x, &state->filter, &start, &onMesh.x)) ||
+        start == 0) {
+        return 0.0f;
+    }
+    const float length = glm::length(glm::vec2(to.x - onMesh.x, to.z - onMesh.z));
+    if (length <= 0.0f) {
+        return 0.0f;
+    }
+    float hit = 0.0f;
+    glm::vec3 normal(0.0f);
+    int visited = 0;
+    std::array<dtPolyRef, 64> polys{};
+    if (dtStatusFailed(state->query->raycast(start, &onMesh.x, &to.x, &state->filter, &hit, &normal.x,
+                                             polys.data(), &visited, static_cast<int>(polys.size())))) {
+        return 0.0f;
+    }
+    // Detour reports FLT_MAX when the ray reaches its end on the navmesh.
+    return hit >= 1.0f ? length : std::max(hit, 0.0f) * length;
 }
 
 std::optional<NavAgentId> RecastNavSystem::addAgent(NavArea area, const glm::vec3& position,
