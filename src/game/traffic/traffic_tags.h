@@ -4,6 +4,8 @@ namespace game {
 
 /// Tags the traffic reads, compared exactly.
 struct TrafficTags {
+    /// The root of the player's bus.
+    static constexpr const char* kPlayerRoot = "Player";
     /// The colliders of the player's bus that triggers look at.
     static constexpr const char* kPlayerVehicle = "Vehicle";
     /// The solid colliders of traffic vehicles.

@@ -149,8 +149,10 @@ protected:
             o->addComponent<PlacementProbe>();
         }
         auto* agent = o->addComponent<eng::NavAgent>();
+        agent->setEnabled(false); // placed on its own area's navmesh once its fields are set
         agent->area = area;
         agent->radius = area == eng::NavArea::Road ? 1.0f : 0.4f;
+        agent->setEnabled(true);
         engine->createObject("Ahead", o)->transform().setLocalPosition(ahead);
         return o;
     }

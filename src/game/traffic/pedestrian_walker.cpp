@@ -1,0 +1,193 @@
+#include "game/traffic/pedestrian_walker.h"
+
+#include "engine/core/engine.h"
+#include "engine/motion/animator.h"
+#include "engine/navigation/nav_agent.h"
+#include "game/traffic/footpathian.h"
+#include "game/traffic/road_hazards.h"
+
+#include <cmath>
+
+namespace game {
+
+namespace {
+/// Turns tried from the wanted heading, degrees, nearest first.
+constexpr float kTurns[] = {0, 20, -20, 45, -45, 70, -70, 90, -90, 120, -120, 150, -150, 180};
+/// Ways within this of straight back count as going back.
+constexpr float kBackDegrees = 50.0f;
+/// Faster than this the walk pose shows.
+constexpr float kWalkingMps = 0.25f;
+/// Out of every vehicle's way this long, a pedestrian walks on.
+constexpr double kSafeSeconds = 0.4;
+/// Going out of a vehicle's way on its far side means crossing its path: about its width more.
+constexpr float kAcrossMetres = 3.0f;
+
+glm::vec3 flat(glm::vec3 v) {
+    v.y = 0.0f;
+    const float length = glm::length(v);
+    return length > 1e-4f ? v / length : glm::vec3(0.0f);
+}
+
+glm::vec3 turned(const glm::vec3& d, float degrees) {
+    const float a = glm::radians(degrees), c = std::cos(a), s = std::sin(a);
+    return {d.x * c + d.z * s, 0.0f, -d.x * s + d.z * c};
+}
+} // namespace
+
+void PedestrianWalker::onEnabled() {
+    // Enabled again: the pool has put the pedestrian down with a destination of its own.
+    m_mode = Mode::Walking;
+    m_clearSince = -1.0;
+    m_lastHeading = glm::vec3(0.0f);
+    if (auto* agent = m_agent.get(); agent && m_walkSpeed > 0.0f) {
+        agent->speed = m_walkSpeed;
+    }
+}
+
+bool PedestrianWalker::bind() {
+    if (!m_bound) {
+        m_bound = true;
+        m_agent = getComponent<eng::NavAgent>();
+        m_footpathian = getComponent<Footpathian>();
+        m_animator = getComponent<eng::Animator>();
+        eng::Transform* parent = transform().parent();
+        RoadHazards* hazards = parent ? parent->gameObject().getComponent<RoadHazards>() : nullptr;
+        m_hazards = hazards ? hazards : engine().findObjectOfType<RoadHazards>();
+        if (auto* agent = m_agent.get()) {
+            m_walkSpeed = agent->speed;
+        }
+        // The spread of the crowd's looks at the traffic.
+        m_step = static_cast<int>(gameObject().handle().index);
+    }
+    return m_agent.get() != nullptr;
+}
+
+void PedestrianWalker::onPhysicsStep() {
+    if (!bind()) {
+        return;
+    }
+    eng::NavAgent& agent = *m_agent.get();
+    if (!agent.isOnNavMesh()) {
+        return;
+    }
+    const glm::vec3 velocity = flat(agent.velocity());
+    if (velocity != glm::vec3(0.0f)) {
+        m_lastHeading = velocity;
+    }
+    showWalking(glm::length(agent.velocity()) > kWalkingMps);
+    if (hazardCheckSteps <= 1 || ++m_step % hazardCheckSteps == 0) {
+        lookAtTraffic(agent);
+    }
+    if (m_mode == Mode::Dodging) {
+        return;
+    }
+    const double now = engine().time().time();
+    if (const Footpathian* f = m_footpathian.get(); f && f->turnCount() != m_turnsSeen) {
+        // A marker has just turned it: off in the marker's direction, but not back where it came from.
+        m_turnsSeen = f->turnCount();
+        m_mode = Mode::Walking;
+        chooseWay(agent, flat(transform().forward()), -m_lastHeading);
+        return;
+    }
+    if (m_mode == Mode::Pausing) {
+        if (now >= m_pauseUntil) {
+            m_mode = Mode::Walking;
+            chooseWay(agent, flat(transform().forward()), glm::vec3(0.0f));
+        }
+        return;
+    }
+    if (!agent.hasPath()) {
+        if (engine().random().floatRange(0.0, 1.0) < pauseChance) {
+            m_mode = Mode::Pausing;
+            m_pauseUntil = now + engine().random().floatRange(1.5, 4.0);
+            return;
+        }
+        chooseWay(agent, flat(transform().forward()), glm::vec3(0.0f));
+    }
+}
+
+void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
+    RoadHazards* hazards = m_hazards.get();
+    if (!hazards) {
+        return;
+    }
+    const glm::vec3 at = transform().position();
+    const double now = engine().time().time();
+    if (const auto escape = hazards->escapeFor(at)) {
+        m_clearSince = -1.0;
+        // The way out, or the other side when that way is not walkable.
+        glm::vec3 way = escape->direction * escape->metres;
+        if (agent.walkableDistance(at + way) < 0.6f * escape->metres) {
+            const glm::vec3 other = -escape->direction * (escape->metres + kAcrossMetres);
+            if (agent.walkableDistance(at + other) > agent.walkableDistance(at + way)) {
+                way = other;
+            }
+        }
+        if (m_mode != Mode::Dodging || !agent.hasPath()) {
+            agent.speed = runSpeed;
+            agent.setDestination(at + way);
+        }
+        m_mode = Mode::Dodging;
+        return;
+    }
+    if (m_mode == Mode::Dodging) {
+        if (m_clearSince < 0.0) {
+            m_clearSince = now;
+        } else if (now - m_clearSince >= kSafeSeconds) {
+            m_mode = Mode::Walking;
+            agent.speed = m_walkSpeed;
+            chooseWay(agent, flat(transform().forward()), glm::vec3(0.0f));
+        }
+    }
+}
+
+void PedestrianWalker::chooseWay(eng::NavAgent& agent, glm::vec3 desired, glm::vec3 back) {
+    if (desired == glm::vec3(0.0f)) {
+        desired = glm::vec3(0.0f, 0.0f, 1.0f);
+    }
+    const glm::vec3 at = transform().position();
+    const float backCos = std::cos(glm::radians(kBackDegrees));
+    glm::vec3 bestWay(0.0f);
+    float bestLength = 0.0f;
+    for (float turn : kTurns) {
+        const glm::vec3 d = turned(desired, turn);
+        const bool goingBack = back != glm::vec3(0.0f) && glm::dot(d, back) > backCos;
+        const float length = std::min(agent.walkableDistance(at + d * probeMetres), probeMetres);
+        if (!goingBack && length >= minWalkMetres) {
+            bestWay = d * length;
+            break;
+        }
+        if (length > bestLength) {
+            bestLength = length;
+            bestWay = d * length;
+        }
+    }
+    const float length = glm::length(bestWay);
+    if (length < 0.8f) {
+        return; // hemmed in: wait for the next look
+    }
+    agent.setDestination(at + bestWay * ((length - 0.5f) / length));
+}
+
+void PedestrianWalker::showWalking(bool walking) {
+    if (m_poseKnown && walking == m_walkingPose) {
+        return;
+    }
+    m_poseKnown = true;
+    m_walkingPose = walking;
+    if (eng::Animator* a = m_animator.get()) {
+        a->setBool("isWalking", walking);
+        a->setBool("isIdle", !walking);
+        a->setTrigger("MoveState");
+    }
+}
+
+void PedestrianWalker::describe(eng::TypeBuilder<PedestrianWalker>& t) {
+    t.name("PedestrianWalker").field("probeMetres", &PedestrianWalker::probeMetres);
+    t.field("minWalkMetres", &PedestrianWalker::minWalkMetres).field("runSpeed", &PedestrianWalker::runSpeed);
+    t.field("pauseChance", &PedestrianWalker::pauseChance);
+    t.field("hazardCheckSteps", &PedestrianWalker::hazardCheckSteps);
+    t.op("dodging", &PedestrianWalker::dodging).op("walkingPose", &PedestrianWalker::walkingPose);
+}
+
+} // namespace game
