@@ -42,6 +42,9 @@ constexpr float kApproachMetres = 14.0f;
 constexpr float kOvershootMetres = 3.5f;
 /// The way on from a stop starts this far past its centre.
 constexpr float kLeaveStopMetres = 6.0f;
+/// Farther than this off the way, the bus heads back onto it this far ahead.
+constexpr float kOffTheWayMetres = 1.5f;
+constexpr float kRejoinMetres = 9.0f;
 /// A corner of the way counts as reached this close.
 constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
@@ -340,6 +343,7 @@ void Autopilot::surveyLevel() {
         }
     }
     if (v) {
+        measureBus(*v);
         float front = 0.0f, rear = 0.0f;
         int fronts = 0, rears = 0;
         for (const auto& w : v->vehicleTuning().wheels) {
@@ -357,6 +361,29 @@ void Autopilot::surveyLevel() {
     }
 }
 
+void Autopilot::measureBus(const eng::DrivableVehicle& bus) {
+    // The footprint of the bus's "Vehicle" colliders, in its own frame.
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    const eng::Transform& root = bus.transform();
+    m_engine.forEachObject([&](eng::GameObject& o) {
+        const auto* box = o.getComponent<eng::BoxCollider>();
+        if (!box || !o.compareTag("Vehicle") || !o.transform().isChildOf(&root)) {
+            return;
+        }
+        for (float sx : {-0.5f, 0.5f}) {
+            for (float sz : {-0.5f, 0.5f}) {
+                const glm::vec3 corner = box->center + box->size * glm::vec3(sx, 0.0f, sz);
+                const glm::vec3 local = root.inverseTransformPoint(o.transform().transformPoint(corner));
+                lo = glm::min(lo, glm::vec2(local.x, local.z));
+                hi = glm::max(hi, glm::vec2(local.x, local.z));
+            }
+        }
+    });
+    if (lo.x < hi.x && lo.y < hi.y) {
+        m_caution.setBusSize(std::max(-lo.x, hi.x), std::max(-lo.y, hi.y));
+    }
+}
+
 void Autopilot::planLegs(glm::vec2 start) {
     std::vector<route::RoadMap::Triangle> roads;
     m_engine.forEachObject([&](eng::GameObject& o) {
@@ -371,7 +398,9 @@ void Autopilot::planLegs(glm::vec2 start) {
             }
         }
     });
-    const route::RoadMap map(roads);
+    m_roads = std::make_unique<route::RoadMap>(roads);
+    m_caution.setRoads(m_roads.get());
+    const route::RoadMap& map = *m_roads;
     glm::vec2 from = start;
     for (const route::Target& target : m_plan) {
         std::vector<glm::vec2> leg;
@@ -522,6 +551,8 @@ Autopilot::Controls Autopilot::hold(float speedKmh) const {
 Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     const double t = now();
     const float speed = bus.speedKmh();
+    m_caution.look(m_engine, t, ground(bus.transform().position()),
+                   unitOr(ground(bus.transform().forward()), {0, 1}));
     if (t < m_reverseUntil) {
         Controls c;
         c.brake = 0.6f; // standing, the brake pedal selects reverse and then drives backwards
@@ -551,7 +582,8 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
         } else if (t - m_stuckSince > kStuckSeconds) {
             eng::logInfo("Autopilot: the bus is stuck; backing off");
             m_reverseUntil = t + kReverseSeconds;
-            m_reverseSteer = m_lastSteer > 0 ? -1.0f : 1.0f;
+            // Pushing against traffic: straight back; against a kerb or a wall: steer out of it.
+            m_reverseSteer = m_caution.trafficAhead(12.0f) ? 0.0f : m_lastSteer > 0 ? -1.0f : 1.0f;
             m_stuckSince = -1;
         }
     } else {
@@ -562,6 +594,22 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
 
 std::vector<glm::vec2> Autopilot::pathFrom(size_t planIndex, glm::vec2 busPosition) const {
     std::vector<glm::vec2> path{busPosition};
+    // Pushed off the way (round traffic, over a kerb), the bus heads back onto it a little ahead
+    // instead of running beside it towards the next corner.
+    if (const std::vector<glm::vec2>& leg = m_legs[planIndex]; m_legNext[planIndex] < leg.size()) {
+        const size_t next = m_legNext[planIndex];
+        const glm::vec2 before = next == 0 ? m_legStarts[planIndex] : leg[next - 1];
+        const glm::vec2 along = leg[next] - before;
+        const float length = glm::length(along);
+        if (length > 1.0f) {
+            const glm::vec2 dir = along / length;
+            const float u = std::clamp(glm::dot(busPosition - before, dir), 0.0f, length);
+            const glm::vec2 onWay = before + dir * u;
+            if (glm::distance(busPosition, onWay) > kOffTheWayMetres && length - u > kRejoinMetres + 2.0f) {
+                path.push_back(onWay + dir * kRejoinMetres);
+            }
+        }
+    }
     constexpr size_t kTargetsAhead = 4;
     for (size_t i = planIndex; i < m_plan.size() && i < planIndex + kTargetsAhead; ++i) {
         const std::vector<glm::vec2>& leg = m_legs[i];
@@ -588,7 +636,13 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     const glm::vec2 forward = unitOr(ground(bus.transform().forward()), {0, 1});
     const float speed = bus.speedKmh();
     advanceLeg(planIndex, position);
-    const std::vector<glm::vec2> path = pathFrom(planIndex, position);
+    const TrafficCaution::Advice traffic = m_caution.advise(pathFrom(planIndex, position), speed, now());
+    const std::vector<glm::vec2>& path = traffic.path;
+    if (traffic.backOff && std::fabs(speed) < kStandingKmh) {
+        eng::logInfo("Autopilot: backing off to make room in the traffic");
+        m_reverseUntil = now() + kReverseSeconds;
+        m_reverseSteer = 0.0f;
+    }
     const auto& tuning = bus.vehicleTuning();
     const float blend = std::clamp(std::fabs(speed) / std::max(tuning.highSpeedSteerKmh, 1.0f), 0.0f, 1.0f);
     const float maxSteer = tuning.maxSteerLowSpeedDegrees +
@@ -614,7 +668,8 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     const float headingError =
         route::turnAngle(position - forward, position, route::pointAlong(path, lookAhead));
     limits.push_back({0.0f, route::cornerSpeedKmh(headingError, kCruiseKmh, kCornerKmh)});
-    float target = route::governedSpeedKmh(limits, kCruiseKmh, kPlanningDecelerationMps2);
+    float target = std::min(route::governedSpeedKmh(limits, kCruiseKmh, kPlanningDecelerationMps2),
+                            traffic.speedLimitKmh);
     const route::Target& t = m_plan[planIndex];
     if (t.kind == route::Target::Kind::Stop) {
         const Stop& s = m_stops[static_cast<size_t>(t.chainIndex)];

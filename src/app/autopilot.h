@@ -1,9 +1,11 @@
 #pragma once
 #include "app/autopilot_route.h"
+#include "app/autopilot_traffic.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 
 #include <glm/vec2.hpp>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -28,7 +30,9 @@ namespace app {
 /// through the loading screen into the gameplay scene, closes the objective dialog and presses
 /// start-engine through the UI, then steers, accelerates and brakes along the level's checkpoints
 /// and bus stops, stands still in each stop until its doors have opened and closed, and ends the
-/// run when the level ends. Every milestone is one JSON line {"type":"autoplay","event":...}.
+/// run when the level ends. In traffic it slows and stops behind what is in its way, goes round
+/// what stands there for long, and never runs into a pedestrian (TrafficCaution). Every milestone is one JSON
+/// line {"type":"autoplay","event":...}.
 ///
 /// The run quits with 0 when the level is completed, kExitFailed when it failed and kExitTimeout
 /// when it went on far longer than the level's time limit.
@@ -74,6 +78,7 @@ private:
     void chooseLevel();
     void surveyLevel();
     void planLegs(glm::vec2 start);
+    void measureBus(const eng::DrivableVehicle& bus);
     void advanceLeg(size_t planIndex, glm::vec2 busPosition);
     void reportProgress();
     void reportLevelEnd();
@@ -122,6 +127,9 @@ private:
     double m_stuckSince = -1.0;
     bool m_backingIntoStop = false;
     float m_lastSteer = 0.0f;
+
+    std::unique_ptr<route::RoadMap> m_roads;
+    TrafficCaution m_caution;
 };
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/motion/animator.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation_system.h"
 #include "game/traffic/footpathian.h"
 #include "game/traffic/road_hazards.h"
 
@@ -19,6 +20,15 @@ constexpr float kBackDegrees = 50.0f;
 constexpr float kWalkingMps = 0.25f;
 /// Out of every vehicle's way this long, a pedestrian walks on.
 constexpr double kSafeSeconds = 0.4;
+/// A pedestrian stops for a moment only this far from any vehicle, metres.
+constexpr float kQuietMetres = 15.0f;
+/// While traffic is this near a pedestrian does not step down onto a crossing, metres; it walks
+/// up to the kerb at most (a way this long), found by looking along the way every probe's length
+/// for a drop of the navmesh.
+constexpr float kKerbWaitMetres = 22.0f;
+constexpr float kKerbStopMetres = 1.0f;
+constexpr float kKerbProbeMetres = 1.5f;
+constexpr float kKerbDropMetres = 0.08f;
 /// Going out of a vehicle's way on its far side means crossing its path: about its width more.
 constexpr float kAcrossMetres = 3.0f;
 
@@ -97,7 +107,10 @@ void PedestrianWalker::onPhysicsStep() {
         return;
     }
     if (!agent.hasPath()) {
-        if (engine().random().floatRange(0.0, 1.0) < pauseChance) {
+        // A short stop now and then, but never where traffic comes by.
+        RoadHazards* hazards = m_hazards.get();
+        const bool quiet = !hazards || !hazards->near(transform().position(), kQuietMetres);
+        if (quiet && engine().random().floatRange(0.0, 1.0) < pauseChance) {
             m_mode = Mode::Pausing;
             m_pauseUntil = now + engine().random().floatRange(1.5, 4.0);
             return;
@@ -147,12 +160,18 @@ void PedestrianWalker::chooseWay(eng::NavAgent& agent, glm::vec3 desired, glm::v
     }
     const glm::vec3 at = transform().position();
     const float backCos = std::cos(glm::radians(kBackDegrees));
+    // Nobody steps off the kerb (down to a crossing) while traffic is near.
+    RoadHazards* hazards = m_hazards.get();
+    const bool traffic = hazards && hazards->near(at, kKerbWaitMetres);
     glm::vec3 bestWay(0.0f);
     float bestLength = 0.0f;
     for (float turn : kTurns) {
         const glm::vec3 d = turned(desired, turn);
         const bool goingBack = back != glm::vec3(0.0f) && glm::dot(d, back) > backCos;
-        const float length = std::min(agent.walkableDistance(at + d * probeMetres), probeMetres);
+        float length = std::min(agent.walkableDistance(at + d * probeMetres), probeMetres);
+        if (traffic && length > 0.0f && stepsDown(agent, at, d, length)) {
+            length = std::min(length, kKerbStopMetres);
+        }
         if (!goingBack && length >= minWalkMetres) {
             bestWay = d * length;
             break;
@@ -167,6 +186,22 @@ void PedestrianWalker::chooseWay(eng::NavAgent& agent, glm::vec3 desired, glm::v
         return; // hemmed in: wait for the next look
     }
     agent.setDestination(at + bestWay * ((length - 0.5f) / length));
+}
+
+bool PedestrianWalker::stepsDown(const eng::NavAgent& agent, const glm::vec3& at, const glm::vec3& way,
+                                 float length) const {
+    // The way leads down to the road's level (a crossing) when the navmesh drops along it.
+    const eng::NavigationSystem* nav = engine().findSystem<eng::NavigationSystem>();
+    if (!nav) {
+        return false;
+    }
+    for (float d = kKerbProbeMetres; d <= length; d += kKerbProbeMetres) {
+        const auto p = nav->backEnd().findNearest(agent.area, at + way * d, glm::vec3(0.3f, 1.0f, 0.3f));
+        if (p && p->y < at.y - kKerbDropMetres) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PedestrianWalker::showWalking(bool walking) {

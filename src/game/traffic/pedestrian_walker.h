@@ -16,7 +16,8 @@ class RoadHazards;
 
 /// Keeps a pedestrian of the pool going between the pool's re-placements: it walks to the
 /// destination the pool gave it, then on in the walkable direction nearest to the way it faces
-/// (never straight back unless there is no other way), now and then stopping for a moment; when a
+/// (never straight back unless there is no other way, and not down onto a crossing while traffic is
+/// near), now and then stopping for a moment; when a
 /// "NavPath" marker has turned it, it sets off in the marker's direction; when the bus or a traffic
 /// vehicle is about to run it over it hurries sideways out of the way. Its animator shows the walk
 /// (the passengers' controller: "isWalking", "isIdle" and the "MoveState" trigger).
@@ -49,6 +50,7 @@ private:
     /// Sets off in the walkable direction nearest to `desired`, avoiding `back` (unit, or zero).
     void chooseWay(eng::NavAgent& agent, glm::vec3 desired, glm::vec3 back);
     void showWalking(bool walking);
+    bool stepsDown(const eng::NavAgent& agent, const glm::vec3& at, const glm::vec3& way, float length) const;
 
     eng::Ref<eng::NavAgent> m_agent;
     eng::Ref<Footpathian> m_footpathian;

@@ -32,8 +32,14 @@ eng::GameObject* findBus(eng::Engine& e) {
     return nullptr;
 }
 
-/// Below this a hazard counts as standing.
+/// Faster than this a traffic vehicle has jumped, not driven.
+constexpr float kJumpMps = 40.0f;
+/// Below this a hazard stands still.
 constexpr float kStandingMps = 0.5f;
+/// Places along a moving hazard's arc that are checked.
+constexpr int kArcSamples = 7;
+/// How far in front of a vehicle standing still nobody stays, metres.
+constexpr float kStandingReachMetres = 3.0f;
 } // namespace
 
 const std::vector<RoadHazards::Hazard>& RoadHazards::hazards() {
@@ -61,10 +67,13 @@ void RoadHazards::survey() {
         h.halfLength = busHalfSize.y;
         if (auto* body = bus->getComponent<eng::Rigidbody>()) {
             h.speed = glm::dot(body->velocity(), h.forward);
+            h.yawRate = body->angularVelocity().y;
         }
+        h.bus = true;
+        h.object = bus->handle();
         m_hazards.push_back(h);
     }
-    std::unordered_map<uint64_t, glm::vec3> positions;
+    std::unordered_map<uint64_t, Seen> seen;
     for (eng::GameObject* o : e.findAllWithTag(TrafficTags::kVehicleTraffic)) {
         const auto* box = o->getComponent<eng::BoxCollider>();
         if (!box || !box->enabled()) {
@@ -77,45 +86,125 @@ void RoadHazards::survey() {
         h.forward = flatForward(t);
         h.halfWidth = 0.5f * box->size.x * scale.x;
         h.halfLength = 0.5f * box->size.z * scale.z;
+        h.object = o->handle();
         const uint64_t k = key(*o);
-        positions[k] = h.position;
-        if (auto it = m_lastPositions.find(k); it != m_lastPositions.end() && dt > 1e-6) {
-            h.speed = static_cast<float>(glm::dot(h.position - it->second, h.forward) / dt);
+        seen[k] = {h.position, h.forward};
+        if (auto it = m_last.find(k); it != m_last.end() && dt > 1e-6) {
+            h.speed = static_cast<float>(glm::dot(h.position - it->second.position, h.forward) / dt);
+            const glm::vec3& f0 = it->second.forward;
+            const float turn = std::atan2(f0.x * h.forward.z - f0.z * h.forward.x, glm::dot(f0, h.forward));
+            h.yawRate = static_cast<float>(-turn / dt);
+            // A re-placed vehicle jumps: neither a speed nor a turn.
+            if (std::fabs(h.speed) > kJumpMps) {
+                h.speed = h.yawRate = 0.0f;
+            }
         }
         m_hazards.push_back(h);
     }
-    m_lastPositions = std::move(positions);
+    m_last = std::move(seen);
 }
 
 std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point) {
     std::optional<Escape> best;
-    float bestReach = 1e9f;
+    float bestSeconds = 1e9f;
     for (const Hazard& h : hazards()) {
-        const glm::vec3 right(-h.forward.z, 0.0f, h.forward.x);
-        const glm::vec3 rel = point - h.position;
-        if (std::fabs(rel.y) > 3.0f) {
+        if (std::fabs(point.y - h.position.y) > 3.0f) {
             continue;
         }
-        const float z = glm::dot(rel, h.forward);
-        const float x = glm::dot(rel, right);
         const bool moving = std::fabs(h.speed) > kStandingMps;
-        const float margin = moving ? clearanceMetres : 0.3f;
-        const float front = h.halfLength + margin + std::max(h.speed, 0.0f) * lookAheadSeconds;
-        const float back = h.halfLength + margin + std::max(-h.speed, 0.0f) * lookAheadSeconds;
-        const float halfWidth = h.halfWidth + margin;
-        if (std::fabs(x) >= halfWidth || z >= front || z <= -back) {
-            continue;
+        // Where the hazard will be along the arc it drives now, a few moments ahead.
+        glm::vec3 at = h.position;
+        float heading = std::atan2(h.forward.x, h.forward.z);
+        const int samples = moving ? kArcSamples : 1;
+        const float step = lookAheadSeconds / static_cast<float>(kArcSamples - 1);
+        for (int k = 0; k < samples; ++k) {
+            const glm::vec3 f(std::sin(heading), 0.0f, std::cos(heading));
+            const glm::vec3 right(-f.z, 0.0f, f.x);
+            const glm::vec3 rel = point - at;
+            const float z = glm::dot(rel, f), x = glm::dot(rel, right);
+            // A vehicle standing still may drive off any moment: nobody stays just in front of it.
+            const float front = h.halfLength + clearanceMetres + (moving ? 0.0f : kStandingReachMetres);
+            const float back = h.halfLength + clearanceMetres;
+            const float halfWidth = h.halfWidth + clearanceMetres;
+            const float seconds = step * static_cast<float>(k);
+            if (std::fabs(x) < halfWidth && z < front && z > -back) {
+                if (!best || seconds < bestSeconds) {
+                    bestSeconds = seconds;
+                    best = Escape{right * (x >= 0.0f ? 1.0f : -1.0f), halfWidth + 0.7f - std::fabs(x)};
+                }
+                break;
+            }
+            const float mid = heading + 0.5f * h.yawRate * step;
+            at += glm::vec3(std::sin(mid), 0.0f, std::cos(mid)) * (h.speed * step);
+            heading += h.yawRate * step;
         }
-        // The nearest danger first: how far the hazard still has to come to get here.
-        const float reach = h.speed >= 0.0f ? z - h.halfLength : -z - h.halfLength;
-        if (best && reach >= bestReach) {
-            continue;
-        }
-        bestReach = reach;
-        const float side = x >= 0.0f ? 1.0f : -1.0f;
-        best = Escape{right * side, halfWidth + 0.7f - std::fabs(x)};
     }
     return best;
+}
+
+bool RoadHazards::near(const glm::vec3& point, float metres) {
+    for (const Hazard& h : hazards()) {
+        if (glm::distance(glm::vec2(point.x, point.z), glm::vec2(h.position.x, h.position.z)) <
+            metres + h.halfLength) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+/// Whether two footprints (rectangles on the ground) overlap once `a` is grown by `margin`.
+bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& b, float margin) {
+    const glm::vec2 ca(a.position.x, a.position.z), cb(b.position.x, b.position.z);
+    const float reachA = std::hypot(a.halfLength, a.halfWidth) + margin,
+                reachB = std::hypot(b.halfLength, b.halfWidth);
+    if (glm::distance(ca, cb) > reachA + reachB) {
+        return false;
+    }
+    const glm::vec2 fa(a.forward.x, a.forward.z), fb(b.forward.x, b.forward.z);
+    const glm::vec2 axes[4] = {fa, {-fa.y, fa.x}, fb, {-fb.y, fb.x}};
+    for (const glm::vec2& axis : axes) {
+        auto extent = [&](const RoadHazards::Hazard& h, glm::vec2 f, float grow) {
+            return std::fabs(glm::dot(f, axis)) * (h.halfLength + grow) +
+                   std::fabs(glm::dot(glm::vec2(-f.y, f.x), axis)) * (h.halfWidth + grow);
+        };
+        if (std::fabs(glm::dot(cb - ca, axis)) > extent(a, fa, margin) + extent(b, fb, 0.0f)) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+const RoadHazards::Hazard* RoadHazards::overlapping(const Hazard& probe, float margin, eng::Handle self) {
+    for (const Hazard& h : hazards()) {
+        if (!(h.object == self) && std::fabs(h.position.y - probe.position.y) < 3.0f &&
+            footprintsOverlap(probe, h, margin)) {
+            return &h;
+        }
+    }
+    return nullptr;
+}
+
+bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {
+    for (const Hazard& h : hazards()) {
+        if (!h.bus || std::fabs(h.speed) <= kStandingMps) {
+            continue;
+        }
+        Hazard at = h;
+        float heading = std::atan2(h.forward.x, h.forward.z);
+        const float step = lookAheadSeconds / static_cast<float>(kArcSamples - 1);
+        for (int k = 0; k < kArcSamples; ++k) {
+            at.forward = {std::sin(heading), 0.0f, std::cos(heading)};
+            if (footprintsOverlap(probe, at, margin)) {
+                return true;
+            }
+            const float mid = heading + 0.5f * h.yawRate * step;
+            at.position += glm::vec3(std::sin(mid), 0.0f, std::cos(mid)) * (h.speed * step);
+            heading += h.yawRate * step;
+        }
+    }
+    return false;
 }
 
 void RoadHazards::describe(eng::TypeBuilder<RoadHazards>& t) {

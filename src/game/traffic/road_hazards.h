@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 #include "engine/core/registry.h"
 
 #include <glm/glm.hpp>
@@ -11,8 +12,8 @@ namespace game {
 
 /// What moves on the roads that pedestrians have to keep out of the way of: the player's bus (the
 /// object tagged "Player") and every traffic vehicle's solid collider (tagged "VehicleTraffic"), as
-/// footprints with a velocity. The list is gathered at most once per physics step, on the first
-/// question of that step, so a crowd of pedestrians shares one survey.
+/// footprints with a speed and a rate of turn. The list is gathered at most once per physics step, on the
+/// first question of that step, so a crowd of pedestrians shares one survey.
 class RoadHazards : public eng::Component {
 public:
     struct Hazard {
@@ -20,7 +21,10 @@ public:
         glm::vec3 forward{0.0f, 0.0f, 1.0f}; ///< unit, horizontal
         float halfLength = 1.0f;
         float halfWidth = 1.0f;
-        float speed = 0.0f; ///< m/s along forward (negative when reversing)
+        float speed = 0.0f;   ///< m/s along forward (negative when reversing)
+        float yawRate = 0.0f; ///< turning, radians per second about +Y
+        bool bus = false;
+        eng::Handle object; ///< the collider's object
     };
     /// Where somebody at a point should step to get out of a hazard's way.
     struct Escape {
@@ -33,13 +37,21 @@ public:
     /// Seconds of a hazard's travel that count as its path.
     float lookAheadSeconds = 1.8f;
     /// Room kept around a footprint, metres.
-    float clearanceMetres = 0.9f;
+    float clearanceMetres = 1.0f;
 
     /// The hazard whose path the point is in or about to be in, and the way out of it; none when the
-    /// point is clear. A hazard standing still threatens only its own footprint.
+    /// point is clear. A moving hazard's path is its footprint carried along the arc it drives now
+    /// for `lookAheadSeconds`; one standing still keeps the room just in front of it clear.
     std::optional<Escape> escapeFor(const glm::vec3& point);
 
     const std::vector<Hazard>& hazards();
+    /// Some hazard is within `metres` of the point.
+    bool near(const glm::vec3& point, float metres);
+    /// The first hazard but the one of `self` whose footprint, grown by `margin`, overlaps `probe`'s.
+    const Hazard* overlapping(const Hazard& probe, float margin, eng::Handle self);
+    /// Whether the bus, carried along the arc it drives now for `lookAheadSeconds`, comes over the
+    /// footprint `probe` (grown by `margin`).
+    bool busSweepsOver(const Hazard& probe, float margin);
 
     static void describe(eng::TypeBuilder<RoadHazards>& t);
 
@@ -50,7 +62,11 @@ private:
     int64_t m_surveyedTick = -1;
     double m_surveyedTime = 0.0;
     eng::ObjectRef m_bus;
-    std::unordered_map<uint64_t, glm::vec3> m_lastPositions;
+    struct Seen {
+        glm::vec3 position{0.0f};
+        glm::vec3 forward{0.0f};
+    };
+    std::unordered_map<uint64_t, Seen> m_last;
 };
 
 } // namespace game

@@ -4,6 +4,7 @@
 #include "engine/motion/animator.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "game/traffic/traffic_tags.h"
 
 #include <algorithm>
@@ -18,6 +19,21 @@ constexpr float kLaneEndMetres = 2.5f;
 constexpr float kRetargetMetres = 2.0f;
 /// Below this the wheels stand still.
 constexpr float kRollingMps = 0.4f;
+/// Braking planned for what is in the zone, m/s², and the gap left to it, metres.
+constexpr float kBrakingMps2 = 4.0f;
+constexpr float kStandingGapMetres = 2.0f;
+/// Kept waiting this long by the bus without queuing behind it, a vehicle turns round.
+constexpr double kGiveWaySeconds = 4.0;
+/// Headings closer than this (cosine) are the same way.
+constexpr float kSameWayCos = 0.7f;
+/// How far ahead the hull is checked against the bus and the other vehicles: this many seconds of
+/// its speed, at least the minimum, with a margin round it.
+constexpr float kProbeSeconds = 0.6f;
+constexpr float kProbeMinMetres = 1.0f;
+constexpr float kProbeMarginMetres = 0.3f;
+/// A vehicle waits while the bus's way over the next moments crosses the road it would cover in
+/// this many seconds.
+constexpr float kYieldSeconds = 1.2f;
 } // namespace
 
 void TrafficCarDriver::onEnabled() {
@@ -34,8 +50,38 @@ const TrafficLanes* TrafficCarDriver::lanes() {
         eng::Transform* parent = transform().parent();
         TrafficLanes* found = parent ? parent->gameObject().getComponent<TrafficLanes>() : nullptr;
         m_lanes = found ? found : engine().findObjectOfType<TrafficLanes>();
+        RoadHazards* hazards = parent ? parent->gameObject().getComponent<RoadHazards>() : nullptr;
+        m_hazards = hazards ? hazards : engine().findObjectOfType<RoadHazards>();
+        // The vehicle's own hull, which the hazards list too.
+        for (eng::GameObject* o : engine().findAllWithTag(TrafficTags::kVehicleTraffic)) {
+            if (o->transform().isChildOf(&transform())) {
+                m_hull = o;
+            }
+        }
     }
     return m_lanes.get();
+}
+
+const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
+    RoadHazards* hazards = m_hazards.get();
+    eng::GameObject* hull = m_hull.get();
+    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    if (!hazards || !box) {
+        return nullptr;
+    }
+    // The stretch of road the hull's front sweeps over in a moment (what is behind or beside the
+    // hull does not stop it).
+    const float ahead = std::max(kProbeMinMetres, speedMps * kProbeSeconds);
+    RoadHazards::Hazard probe;
+    // Along the way it is going to drive: towards its target (behind it, just after turning round).
+    glm::vec3 f = m_hasTarget ? m_target - transform().position() : transform().forward();
+    f.y = 0.0f;
+    probe.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
+    probe.halfWidth = 0.5f * box->size.x;
+    probe.halfLength = 0.5f * ahead;
+    probe.position =
+        hull->transform().transformPoint(box->center) + probe.forward * (0.5f * box->size.z + 0.5f * ahead);
+    return hazards->overlapping(probe, kProbeMarginMetres, hull->handle());
 }
 
 void TrafficCarDriver::onPhysicsStep() {
@@ -49,19 +95,59 @@ void TrafficCarDriver::onPhysicsStep() {
     }
     follow(*agent);
 
-    bool waitForBus = false;
-    for (const Blocker& b : m_blockers) {
-        waitForBus = waitForBus || b.bus;
+    float speed = allowedSpeed();
+    if (speed > 0.0f) {
+        const double now = engine().time().time();
+        if (const RoadHazards::Hazard* hit = aboutToHit(glm::length(agent->velocity()))) {
+            // Right against the bus (or, for a while, another vehicle): stand; kept there by the
+            // bus, turn round.
+            if (m_touchingSince < 0.0) {
+                m_touchingSince = now;
+            }
+            if (hit->bus && now - m_touchingSince >= kGiveWaySeconds) {
+                turnRound();
+            } else if (hit->bus || now - m_touchingSince < patienceSeconds) {
+                speed = 0.0f;
+            }
+        } else {
+            m_touchingSince = -1.0;
+            if (busComing()) {
+                speed = 0.0f; // the bus is about to come by here: let it pass
+            }
+        }
     }
+    agent->speed = speed;
+    setWheels(glm::length(agent->velocity()) > kRollingMps);
+}
+
+float TrafficCarDriver::allowedSpeed() {
+    std::erase_if(m_blockers, [](const Blocker& b) { return !b.object; });
     const double now = engine().time().time();
     if (m_blockers.empty()) {
         m_blockedSince = -1.0;
-    } else if (m_blockedSince < 0.0) {
+        return cruiseSpeed;
+    }
+    if (m_blockedSince < 0.0) {
         m_blockedSince = now;
     }
-    const bool patient = m_blockedSince >= 0.0 && (waitForBus || now - m_blockedSince < patienceSeconds);
-    agent->speed = patient ? 0.0f : cruiseSpeed;
-    setWheels(glm::length(agent->velocity()) > kRollingMps);
+    bool waitForBus = false;
+    float gap = 1e9f;
+    const glm::vec3 at = transform().position(), forward = transform().forward();
+    for (const Blocker& b : m_blockers) {
+        waitForBus = waitForBus || b.bus;
+        gap = std::min(gap, glm::dot(b.object->transform().position() - at, forward) - b.reach - frontMetres);
+    }
+    if (!waitForBus && now - m_blockedSince >= patienceSeconds) {
+        return cruiseSpeed;
+    }
+    if (waitForBus && now - m_blockedSince >= kGiveWaySeconds && !queuesBehindTheBus()) {
+        // In the bus's way rather than behind it (nose to nose, or across its path): turn round
+        // into the other lane and make room.
+        turnRound();
+        return cruiseSpeed;
+    }
+    // Slow enough to stand a little short of the nearest one.
+    return std::min(cruiseSpeed, std::sqrt(2.0f * kBrakingMps2 * std::max(0.0f, gap - kStandingGapMetres)));
 }
 
 void TrafficCarDriver::plan(eng::NavAgent& agent) {
@@ -71,15 +157,20 @@ void TrafficCarDriver::plan(eng::NavAgent& agent) {
         return; // without lanes the pool's own destination (its first child) stands
     }
     const glm::vec3 at = transform().position(), heading = transform().forward();
+    // On a segment, the lane of the half it stands in; in a junction the nearest lane.
     m_lane = l->laneAt(at, heading);
-    if (m_lane.valid()) {
-        // Face the lane at once: the vehicle has only just appeared here.
-        const glm::vec3 d = l->direction(m_lane);
-        transform().setRotation(glm::angleAxis(std::atan2(d.x, d.z), glm::vec3(0.0f, 1.0f, 0.0f)));
-    } else {
-        // Put down in a junction: on to the nearest lane that goes its way.
+    if (!m_lane.valid()) {
         m_lane = l->nearestLane(at, heading);
     }
+    if (m_lane.valid()) {
+        // Face the lane at once: the vehicle has only just appeared here.
+        faceLane(*l);
+    }
+}
+
+void TrafficCarDriver::faceLane(const TrafficLanes& l) {
+    const glm::vec3 d = l.direction(m_lane);
+    transform().setRotation(glm::angleAxis(std::atan2(d.x, d.z), glm::vec3(0.0f, 1.0f, 0.0f)));
 }
 
 void TrafficCarDriver::follow(eng::NavAgent& agent) {
@@ -133,8 +224,60 @@ void TrafficCarDriver::onTriggerEnter(eng::Collider& other) {
     const eng::GameObject& o = other.gameObject();
     const bool bus = o.compareTag(TrafficTags::kPlayerVehicle);
     if (bus || o.compareTag(TrafficTags::kVehicleTraffic) || o.compareTag(TrafficTags::kPedestrian)) {
-        m_blockers.push_back({other.handle(), bus});
+        m_blockers.push_back({other.handle(), eng::ObjectRef(&o), bus, reachAlong(other)});
     }
+}
+
+void TrafficCarDriver::turnRound() {
+    m_lane.direction = -m_lane.direction;
+    m_hasTarget = false;
+    m_blockers.clear();
+    m_blockedSince = -1.0;
+    m_touchingSince = -1.0;
+}
+
+bool TrafficCarDriver::busComing() {
+    RoadHazards* hazards = m_hazards.get();
+    eng::GameObject* hull = m_hull.get();
+    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    if (!hazards || !box) {
+        return false;
+    }
+    // The road it would cover in the next moments at its cruising speed.
+    RoadHazards::Hazard probe;
+    glm::vec3 f = transform().forward();
+    f.y = 0.0f;
+    probe.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
+    const float ahead = cruiseSpeed * kYieldSeconds;
+    probe.halfWidth = 0.5f * box->size.x;
+    probe.halfLength = 0.5f * ahead;
+    probe.position =
+        hull->transform().transformPoint(box->center) + probe.forward * (0.5f * box->size.z + 0.5f * ahead);
+    return hazards->busSweepsOver(probe, kProbeMarginMetres);
+}
+
+bool TrafficCarDriver::queuesBehindTheBus() const {
+    // Behind the bus and going its way: the bus drives on by itself.
+    for (const Blocker& b : m_blockers) {
+        if (b.bus && glm::dot(b.object->transform().forward(), transform().forward()) < kSameWayCos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+float TrafficCarDriver::reachAlong(const eng::Collider& other) const {
+    // How far the collider reaches from its object's origin towards this vehicle, roughly.
+    if (const auto* box = dynamic_cast<const eng::BoxCollider*>(&other)) {
+        const eng::Transform& t = other.transform();
+        const glm::vec3 f = transform().forward();
+        const glm::vec3 half = 0.5f * box->size * glm::abs(t.localScale());
+        return std::fabs(glm::dot(t.right(), f)) * half.x + std::fabs(glm::dot(t.forward(), f)) * half.z;
+    }
+    if (const auto* capsule = dynamic_cast<const eng::CapsuleCollider*>(&other)) {
+        return capsule->radius;
+    }
+    return 0.5f;
 }
 
 void TrafficCarDriver::onTriggerExit(eng::Collider& other) {
@@ -146,6 +289,7 @@ void TrafficCarDriver::describe(eng::TypeBuilder<TrafficCarDriver>& t) {
     t.name("TrafficCarDriver").field("cruiseSpeed", &TrafficCarDriver::cruiseSpeed);
     t.field("lookAheadMetres", &TrafficCarDriver::lookAheadMetres);
     t.field("patienceSeconds", &TrafficCarDriver::patienceSeconds).field("wheels", &TrafficCarDriver::wheels);
+    t.field("frontMetres", &TrafficCarDriver::frontMetres);
     t.op("blocked", &TrafficCarDriver::blocked).op("onLane", &TrafficCarDriver::onLane);
 }
 

@@ -2,6 +2,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/registry.h"
+#include "game/traffic/road_hazards.h"
 #include "game/traffic/traffic_lanes.h"
 
 #include <vector>
@@ -16,8 +17,11 @@ namespace game {
 /// lane of the road it stands on (TrafficLanes of its pool, or of the scene), picks a way at each
 /// junction, brakes while the bus, another traffic vehicle or a pedestrian is in its trigger zone,
 /// and turns its wheels while it moves. Put down off the lanes it drives to its first child and
-/// stands there. A vehicle kept waiting longer than `patienceSeconds` by anything but the bus drives
-/// on, so a jam of traffic vehicles clears by itself.
+/// stands there. Whatever its zone sees, it never drives its hull into the bus or another vehicle's
+/// (RoadHazards). A vehicle kept waiting longer than `patienceSeconds` by anything but the bus drives
+/// on, so a jam of traffic vehicles clears by itself; one kept waiting by the bus without simply queuing
+/// behind it (nose to nose, or across its way) turns round. It gives way to the bus: while the bus's
+/// way over the next moments crosses the road ahead, it waits.
 class TrafficCarDriver : public eng::Component {
 public:
     /// Top speed, m/s.
@@ -25,6 +29,8 @@ public:
     /// How far ahead along its lane it steers to, metres.
     float lookAheadMetres = 14.0f;
     float patienceSeconds = 6.0f;
+    /// From the vehicle's origin to its front bumper, metres.
+    float frontMetres = 2.2f;
     /// The wheels, each with an Animator that turns it while the vehicle moves.
     std::vector<eng::ObjectRef> wheels;
 
@@ -42,15 +48,28 @@ public:
 private:
     struct Blocker {
         eng::Handle collider;
+        eng::ObjectRef object;
         bool bus = false;
+        float reach = 0.0f; ///< how far the collider reaches from its object towards this vehicle
     };
+    float allowedSpeed();
+    bool queuesBehindTheBus() const;
+    bool busComing();
+    void turnRound();
+    void faceLane(const TrafficLanes& lanes);
+    float reachAlong(const eng::Collider& other) const;
     const TrafficLanes* lanes();
     void plan(eng::NavAgent& agent);
     void follow(eng::NavAgent& agent);
     void steerTo(eng::NavAgent& agent, const glm::vec3& target);
     void setWheels(bool turning);
 
+    /// Would the vehicle run into the bus or another vehicle if it moved on now?
+    const RoadHazards::Hazard* aboutToHit(float speedMps);
+
     eng::Ref<TrafficLanes> m_lanes;
+    eng::Ref<RoadHazards> m_hazards;
+    eng::ObjectRef m_hull;
     bool m_lanesLooked = false;
     bool m_replan = true;
     LaneRef m_lane;
@@ -58,6 +77,7 @@ private:
     bool m_hasTarget = false;
     std::vector<Blocker> m_blockers;
     double m_blockedSince = -1.0;
+    double m_touchingSince = -1.0;
     bool m_wheelsTurning = true;
 };
 

@@ -139,7 +139,7 @@ LaneRef TrafficLanes::nearestLane(const glm::vec3& position, const glm::vec3& he
         build();
     }
     // Against the heading a lane counts as this much farther away.
-    constexpr float kAgainstPenaltyMetres = 12.0f;
+    constexpr float kAgainstPenaltyMetres = 2.0f;
     LaneRef best;
     float bestScore = 0.0f;
     for (size_t s = 0; s < m_segments.size(); ++s) {

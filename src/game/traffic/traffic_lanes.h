@@ -26,8 +26,8 @@ public:
     /// The lane a vehicle at `position` is in: the segment it stands on, and the direction of the
     /// half of the road it is on (its heading decides near the centre line). Invalid off segments.
     LaneRef laneAt(const glm::vec3& position, const glm::vec3& heading) const;
-    /// The lane whose centre line passes nearest to `position`, preferring lanes that run the way of
-    /// `heading` (for a vehicle put down in a junction). Invalid without lanes.
+    /// The lane whose centre line passes nearest to `position`; of two about as near, the one that
+    /// runs the way of `heading` (for a vehicle put down in a junction). Invalid without lanes.
     LaneRef nearestLane(const glm::vec3& position, const glm::vec3& heading) const;
     /// Point on the lane's centre line `along` metres from the lane's start.
     glm::vec3 point(LaneRef lane, float along) const;

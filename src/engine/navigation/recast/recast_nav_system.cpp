@@ -30,6 +30,15 @@ bool positiveFinite(float v) {
     return std::isfinite(v) && v > 0.0f;
 }
 
+/// Detour picks the polygon nearest to a point among those whose bounds touch the search box, and the
+/// point it gives back can lie far outside the box (a long polygon whose bounds reach into it): only a
+/// point inside the box counts as found.
+bool insideBox(const glm::vec3& found, const glm::vec3& centre, const glm::vec3& halfExtents) {
+    constexpr float kSlack = 1e-3f;
+    const glm::vec3 d = glm::abs(found - centre);
+    return d.x <= halfExtents.x + kSlack && d.y <= halfExtents.y + kSlack && d.z <= halfExtents.z + kSlack;
+}
+
 /// Replaces unusable agent parameters by the defaults, so a bad value cannot poison the crowd.
 NavAgentParams sanitized(const NavAgentParams& in) {
     NavAgentParams out = in;
@@ -175,7 +184,7 @@ std::optional<glm::vec3> RecastNavSystem::findNearest(NavArea area, const glm::v
     glm::vec3 nearest(0.0f);
     const dtStatus status =
         state->query->findNearestPoly(&point.x, &extents.x, &state->filter, &ref, &nearest.x);
-    if (dtStatusFailed(status) || ref == 0) {
+    if (dtStatusFailed(status) || ref == 0 || !insideBox(nearest, point, extents)) {
         return std::nullopt;
     }
     return nearest;
@@ -279,7 +288,7 @@ bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
     glm::vec3 nearest(0.0f);
     const dtStatus status =
         state->query->findNearestPoly(&point.x, &agent.searchHalfExtents.x, &state->filter, &ref, &nearest.x);
-    if (dtStatusFailed(status) || ref == 0) {
+    if (dtStatusFailed(status) || ref == 0 || !insideBox(nearest, point, agent.searchHalfExtents)) {
         return false;
     }
     if (!state->crowd->requestMoveTarget(agent.crowdIndex, ref, &nearest.x)) {

@@ -1,0 +1,385 @@
+#include "app/autopilot_traffic.h"
+
+#include "app/autopilot_route.h"
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "game/traffic/traffic_tags.h"
+#include "game/traffic/vehicle_with_path_mover.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+glm::vec2 ground(const glm::vec3& v) {
+    return {v.x, v.z};
+}
+
+glm::vec2 unitOr(glm::vec2 v, glm::vec2 fallback) {
+    const float len = glm::length(v);
+    return len > 1e-4f ? v / len : fallback;
+}
+
+/// Left of a direction on the ground plane (x, z): an object's right is its -X axis.
+glm::vec2 leftOf(glm::vec2 d) {
+    return {d.y, -d.x};
+}
+
+uint64_t key(const eng::GameObject& o) {
+    return (uint64_t(o.handle().index) << 32) | o.handle().generation;
+}
+
+const game::VehicleWithPathMover* pathMoverAbove(const eng::GameObject& o) {
+    for (const eng::Transform* t = &o.transform(); t; t = t->parent()) {
+        if (const auto* m = t->gameObject().getComponent<game::VehicleWithPathMover>()) {
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+/// Room kept beside the bus, metres.
+constexpr float kVehicleMargin = 0.6f;
+constexpr float kPedestrianMargin = 0.6f;
+/// Moments ahead at which a moving obstacle's place is checked, seconds.
+constexpr float kLookAheadSeconds[] = {0.75f, 1.5f, 2.5f};
+/// Slower than this an obstacle counts as standing.
+constexpr float kStandingMps = 0.4f;
+
+} // namespace
+
+PathPlace placeOnPath(const std::vector<glm::vec2>& path, glm::vec2 p) {
+    PathPlace best;
+    float bestDistance = 1e30f;
+    float walked = 0.0f;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const glm::vec2 a = path[i - 1], b = path[i];
+        const float length = glm::distance(a, b);
+        if (length < 1e-4f) {
+            continue;
+        }
+        const glm::vec2 t = (b - a) / length;
+        const float u = std::clamp(glm::dot(p - a, t), 0.0f, length);
+        const glm::vec2 c = a + t * u;
+        const float d = glm::distance(p, c);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best.along = walked + u;
+            best.left = glm::dot(p - c, leftOf(t));
+            best.tangent = t;
+        }
+        walked += length;
+    }
+    return best;
+}
+
+std::vector<glm::vec2> swervedPath(const std::vector<glm::vec2>& path, const Swerve& s, float step) {
+    std::vector<glm::vec2> out;
+    if (path.size() < 2) {
+        return path;
+    }
+    auto share = [&](float d) {
+        auto smooth = [](float x) {
+            x = std::clamp(x, 0.0f, 1.0f);
+            return x * x * (3.0f - 2.0f * x);
+        };
+        if (d <= s.begin || d >= s.end) {
+            return 0.0f;
+        }
+        if (d < s.full) {
+            return smooth((d - s.begin) / std::max(s.full - s.begin, 0.1f));
+        }
+        if (d > s.release) {
+            return 1.0f - smooth((d - s.release) / std::max(s.end - s.release, 0.1f));
+        }
+        return 1.0f;
+    };
+    float walked = 0.0f;
+    float next = 0.0f;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const glm::vec2 a = path[i - 1], b = path[i];
+        const float length = glm::distance(a, b);
+        if (length < 1e-4f) {
+            continue;
+        }
+        const glm::vec2 t = (b - a) / length;
+        while (next <= walked + length) {
+            out.push_back(a + t * (next - walked) + leftOf(t) * (s.width * share(next)));
+            next += step;
+        }
+        walked += length;
+    }
+    out.push_back(path.back());
+    return out;
+}
+
+void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward) {
+    const double dt = m_lastTime < 0.0 ? 0.0 : now - m_lastTime;
+    m_lastTime = now;
+    m_obstacles.clear();
+    std::unordered_map<uint64_t, glm::vec2> seen;
+    auto add = [&](eng::GameObject& o, Obstacle ob) {
+        const uint64_t k = key(o);
+        seen[k] = ob.position;
+        if (auto it = m_last.find(k); it != m_last.end() && dt > 1e-6) {
+            ob.velocity = (ob.position - it->second) / static_cast<float>(dt);
+            // A re-placed member jumps: not a speed.
+            if (glm::length(ob.velocity) > 40.0f) {
+                ob.velocity = glm::vec2(0.0f);
+            }
+        }
+        ob.object = &o;
+        m_obstacles.push_back(ob);
+    };
+    for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kVehicleTraffic)) {
+        const auto* box = o->getComponent<eng::BoxCollider>();
+        if (!box || !box->isActiveAndEnabled()) {
+            continue;
+        }
+        const eng::Transform& t = o->transform();
+        const glm::vec3 scale = glm::abs(t.localScale());
+        Obstacle ob;
+        ob.position = ground(t.transformPoint(box->center));
+        ob.forward = unitOr(ground(t.forward()), {0, 1});
+        ob.halfWidth = 0.5f * box->size.x * scale.x;
+        ob.halfLength = 0.5f * box->size.z * scale.z;
+        if (const auto* mover = pathMoverAbove(*o); mover && mover->isVehicleStopped) {
+            const glm::vec2 rel = busPosition - ob.position;
+            const float ahead = glm::dot(rel, ob.forward);
+            const float aside = std::fabs(glm::dot(rel, leftOf(ob.forward)));
+            ob.waitsForBus = ahead > 0.0f && ahead < ob.halfLength + 14.0f && aside < 3.5f;
+        }
+        add(*o, ob);
+    }
+    for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kPedestrian)) {
+        const auto* capsule = o->getComponent<eng::CapsuleCollider>();
+        if (!capsule || !capsule->isActiveAndEnabled()) {
+            continue;
+        }
+        const glm::vec3 scale = glm::abs(o->transform().localScale());
+        Obstacle ob;
+        ob.position = ground(o->transform().position());
+        ob.forward = unitOr(ground(o->transform().forward()), {0, 1});
+        ob.halfWidth = ob.halfLength = capsule->radius * std::max(scale.x, scale.z);
+        ob.pedestrian = true;
+        add(*o, ob);
+    }
+    m_last = std::move(seen);
+    (void)busForward;
+}
+
+std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm::vec2>& path,
+                                                          float busHalfWidth, float busFront,
+                                                          float maxDistance, float busSpeedMps,
+                                                          const Obstacle* ignore) const {
+    std::optional<Block> best;
+    auto consider = [&](const Obstacle& ob, glm::vec2 at, bool predicted, float seconds) {
+        const PathPlace place = placeOnPath(path, at);
+        const glm::vec2 n = leftOf(place.tangent), r = -leftOf(ob.forward);
+        const float across =
+            std::fabs(ob.halfLength * glm::dot(ob.forward, n)) + std::fabs(ob.halfWidth * glm::dot(r, n));
+        const float length = std::fabs(ob.halfLength * glm::dot(ob.forward, place.tangent)) +
+                             std::fabs(ob.halfWidth * glm::dot(r, place.tangent));
+        const float margin = ob.pedestrian ? kPedestrianMargin : kVehicleMargin;
+        if (std::fabs(place.left) - across >= busHalfWidth + margin ||
+            place.along + length < busFront - 0.5f) {
+            return false;
+        }
+        const float gap = std::max(0.0f, place.along - length - busFront);
+        if (gap > maxDistance || (predicted && gap > busSpeedMps * seconds + 6.0f)) {
+            return false;
+        }
+        if (!best || gap < best->gap) {
+            best = Block{&ob, gap, glm::dot(ob.velocity, place.tangent), predicted};
+        }
+        return true;
+    };
+    for (const Obstacle& ob : m_obstacles) {
+        if (&ob == ignore) {
+            continue;
+        }
+        if (consider(ob, ob.position, false, 0.0f) || glm::length(ob.velocity) < kStandingMps) {
+            continue;
+        }
+        for (float s : kLookAheadSeconds) {
+            if (consider(ob, ob.position + ob.velocity * s, true, s)) {
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace app
+
+namespace app {
+
+namespace {
+/// Standing behind something this long, the bus goes round it (or backs off); standing this long
+/// behind anything at all, it backs off a little so that traffic waiting for it can go.
+constexpr double kPatienceSeconds = 3.0;
+constexpr double kLongWaitSeconds = 10.0;
+/// Slower than this the bus stands, m/s.
+constexpr float kBusStandingMps = 0.5f;
+/// Waiting this long for a pedestrian who does not move, the bus inches on at the creeping speed
+/// until it is this close.
+constexpr double kPedestrianPatienceSeconds = 2.0;
+constexpr float kCreepKmh = 2.5f;
+constexpr float kCreepStopMetres = 1.2f;
+/// Gaps kept to what stands in the way, metres.
+constexpr float kVehicleGap = 3.0f;
+constexpr float kStandingVehicleGap = 8.0f;
+constexpr float kPedestrianGap = 4.0f;
+/// Braking planned for traffic, m/s².
+constexpr float kTrafficDecelerationMps2 = 2.0f;
+/// How far ahead the traffic is watched, metres.
+constexpr float kWatchMetres = 45.0f;
+/// A swerve starts this far before the obstacle and is back this far after it.
+constexpr float kSwerveLeadMetres = 12.0f;
+constexpr float kSwerveTailMetres = 10.0f;
+constexpr float kSwerveMargin = 0.8f;
+} // namespace
+
+void TrafficCaution::setBusSize(float halfWidth, float halfLength) {
+    m_halfWidth = halfWidth;
+    m_halfLength = halfLength;
+}
+
+void TrafficCaution::look(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward) {
+    m_busPosition = busPosition;
+    m_busForward = busForward;
+    m_view.survey(engine, now, busPosition, busForward);
+}
+
+bool TrafficCaution::trafficAhead(float metres) const {
+    for (const TrafficView::Obstacle& ob : m_view.obstacles()) {
+        const glm::vec2 rel = ob.position - m_busPosition;
+        const float ahead = glm::dot(rel, m_busForward);
+        if (ahead > 0.0f && ahead < m_halfLength + metres &&
+            std::fabs(glm::dot(rel, leftOf(m_busForward))) < 4.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Swerve> TrafficCaution::planSwerve(const std::vector<glm::vec2>& path,
+                                                 const TrafficView::Block& block, float speedMps) const {
+    const TrafficView::Obstacle& ob = *block.obstacle;
+    const PathPlace place = placeOnPath(path, ob.position);
+    const glm::vec2 n = leftOf(place.tangent);
+    const float across = std::fabs(ob.halfLength * glm::dot(ob.forward, n)) +
+                         std::fabs(ob.halfWidth * glm::dot(-leftOf(ob.forward), n));
+    const float length = std::fabs(ob.halfLength * glm::dot(ob.forward, place.tangent)) +
+                         std::fabs(ob.halfWidth * glm::dot(-leftOf(ob.forward), place.tangent));
+    Swerve s;
+    s.width = place.left + across + m_halfWidth + kSwerveMargin;
+    if (s.width <= 0.0f || s.width > 7.0f) {
+        return std::nullopt;
+    }
+    const float rear = place.along - length, front = place.along + length;
+    s.begin = std::max(m_halfLength, rear - kSwerveLeadMetres);
+    s.full = std::max(s.begin + 2.0f, rear - 2.0f);
+    s.release = front + m_halfLength + 2.0f;
+    s.end = s.release + kSwerveTailMetres;
+    const std::vector<glm::vec2> round = swervedPath(path, s);
+    // Room on the road for the whole bus beside the obstacle, and nobody in the way over there.
+    if (m_roads && !m_roads->empty()) {
+        for (const glm::vec2& p : round) {
+            if (m_roads->clearance(p) < 1) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (m_view.firstBlock(round, m_halfWidth, m_halfLength, s.end + 30.0f, std::max(speedMps, 4.0f), &ob)) {
+        return std::nullopt;
+    }
+    return s;
+}
+
+TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float speedKmh, double now) {
+    Advice advice;
+    const float speedMps = std::fabs(speedKmh) / 3.6f;
+    const TrafficView::Obstacle* passing = nullptr;
+    if (m_passing) {
+        // Still round the same obstacle while it stands where it stood and the bus is not past it.
+        for (const TrafficView::Obstacle& ob : m_view.obstacles()) {
+            if (glm::distance(ob.position, *m_passing) < 1.0f && glm::length(ob.velocity) < 1.0f) {
+                passing = &ob;
+            }
+        }
+        const PathPlace place = placeOnPath(path, *m_passing);
+        if (!passing || place.along + m_passLength + 4.0f < -m_halfLength) {
+            m_passing.reset();
+            passing = nullptr;
+        } else {
+            Swerve s;
+            s.width = m_passWidth;
+            s.begin = std::max(0.0f, place.along - m_passLength - kSwerveLeadMetres);
+            s.full = std::max(s.begin + 2.0f, place.along - m_passLength - 2.0f);
+            s.release = std::max(s.full, place.along + m_passLength + m_halfLength + 2.0f);
+            s.end = s.release + kSwerveTailMetres;
+            path = swervedPath(path, s);
+        }
+    }
+    const auto block = m_view.firstBlock(path, m_halfWidth, m_halfLength, kWatchMetres, speedMps, passing);
+    if (!block) {
+        m_waitingSince = -1.0;
+        m_pedestrianSince = -1.0;
+        advice.path = std::move(path);
+        return advice;
+    }
+    const TrafficView::Obstacle& ob = *block->obstacle;
+    const bool standing = glm::length(ob.velocity) < kStandingMps && !block->predicted;
+    // Behind a vehicle that stands the bus keeps room to swerve round it.
+    const float keep = ob.pedestrian ? kPedestrianGap : standing ? kStandingVehicleGap : kVehicleGap;
+    const float room = std::max(0.0f, block->gap - keep);
+    const float follow = block->predicted ? 0.0f : std::max(block->speedAlong, 0.0f);
+    advice.speedLimitKmh = (follow + std::sqrt(2.0f * kTrafficDecelerationMps2 * room)) * 3.6f;
+    if (room <= 0.0f) {
+        advice.speedLimitKmh = std::min(advice.speedLimitKmh, follow * 3.6f);
+    }
+    // Somebody who stays in the way sees the bus only once it moves: inch towards them, short of them.
+    if (!ob.pedestrian) {
+        m_pedestrianSince = -1.0;
+    } else if (m_pedestrianSince < 0.0) {
+        m_pedestrianSince = now;
+    } else if (now - m_pedestrianSince > kPedestrianPatienceSeconds && block->gap > kCreepStopMetres) {
+        advice.speedLimitKmh = std::max(advice.speedLimitKmh, kCreepKmh);
+    }
+    // Standing behind whatever is in the way (the nearest one may change while the bus waits).
+    if (speedMps > kBusStandingMps) {
+        m_waitingSince = -1.0;
+    } else if (m_waitingSince < 0.0) {
+        m_waitingSince = now;
+    } else if (!passing) {
+        const double waited = now - m_waitingSince;
+        if (standing && !ob.pedestrian && waited > kPatienceSeconds) {
+            if (ob.waitsForBus || block->gap < kStandingVehicleGap - 2.0f) {
+                advice.backOff = true; // it waits for the bus to move, or there is no room to swerve
+                m_waitingSince = -1.0;
+            } else if (const auto s = planSwerve(path, *block, speedMps)) {
+                const PathPlace place = placeOnPath(path, ob.position);
+                m_passing = ob.position;
+                m_passWidth = s->width;
+                m_passLength = std::fabs(ob.halfLength * glm::dot(ob.forward, place.tangent)) +
+                               std::fabs(ob.halfWidth * glm::dot(-leftOf(ob.forward), place.tangent));
+                m_waitingSince = -1.0;
+                advice.path = swervedPath(path, *s);
+                return advice;
+            }
+        } else if (waited > kLongWaitSeconds) {
+            // Still nothing: traffic that waits for the bus too; back off a little to let it go.
+            advice.backOff = true;
+            m_waitingSince = -1.0;
+        }
+    }
+    advice.path = std::move(path);
+    return advice;
+}
+
+} // namespace app
