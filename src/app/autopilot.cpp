@@ -49,7 +49,11 @@ constexpr float kRejoinMetres = 9.0f;
 constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
 constexpr float kStuckSeconds = 2.5f;
+/// Traffic this near in front of a stuck bus is what it is stuck on.
+constexpr float kTrafficNearMetres = 12.0f;
 constexpr double kMenuPauseSeconds = 0.5;
+/// Stands behind traffic at least this long are told as milestones.
+constexpr double kReportedWaitSeconds = 3.0;
 constexpr double kSetUpTimeoutSeconds = 60.0;
 constexpr double kOverTimeSeconds = 60.0;
 constexpr double kEndingSeconds = 2.0;
@@ -527,6 +531,23 @@ void Autopilot::reportProgress() {
 
 // --- driving ---
 
+void Autopilot::reportTrafficWait(const TrafficCaution::Advice& traffic, float speedKmh) {
+    // A stand behind traffic is one milestone, told when the bus drives on.
+    const bool standing = std::fabs(speedKmh) < kStandingKmh && !traffic.blocker.empty();
+    const double t = now();
+    if (standing && m_trafficWaitSince < 0.0) {
+        m_trafficWaitSince = t;
+        m_trafficWaitBlocker = traffic.blocker;
+    } else if (!standing && m_trafficWaitSince >= 0.0) {
+        if (t - m_trafficWaitSince >= kReportedWaitSeconds) {
+            emit("traffic_wait", {{"blocker", m_trafficWaitBlocker},
+                                  {"seconds", t - m_trafficWaitSince},
+                                  {"time", m_trafficWaitSince}});
+        }
+        m_trafficWaitSince = -1.0;
+    }
+}
+
 void Autopilot::apply(eng::DrivableVehicle& bus, const Controls& c) {
     bus.setScriptedInput(c.throttle, c.steer, c.brake);
     if (c.handBrake) {
@@ -580,10 +601,12 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
         if (m_stuckSince < 0) {
             m_stuckSince = t;
         } else if (t - m_stuckSince > kStuckSeconds) {
-            eng::logInfo("Autopilot: the bus is stuck; backing off");
-            m_reverseUntil = t + kReverseSeconds;
             // Pushing against traffic: straight back; against a kerb or a wall: steer out of it.
-            m_reverseSteer = m_caution.trafficAhead(12.0f) ? 0.0f : m_lastSteer > 0 ? -1.0f : 1.0f;
+            const auto traffic = m_caution.nearestAhead(kTrafficNearMetres);
+            eng::logInfo("Autopilot: the bus is stuck{}; backing off",
+                         traffic ? fmt::format(" ({} {:.1f} m ahead)", traffic->first, traffic->second) : "");
+            m_reverseUntil = t + kReverseSeconds;
+            m_reverseSteer = traffic ? 0.0f : m_lastSteer > 0 ? -1.0f : 1.0f;
             m_stuckSince = -1;
         }
     } else {
@@ -638,8 +661,9 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     advanceLeg(planIndex, position);
     const TrafficCaution::Advice traffic = m_caution.advise(pathFrom(planIndex, position), speed, now());
     const std::vector<glm::vec2>& path = traffic.path;
+    reportTrafficWait(traffic, speed);
     if (traffic.backOff && std::fabs(speed) < kStandingKmh) {
-        eng::logInfo("Autopilot: backing off to make room in the traffic");
+        emit("traffic_back_off", {{"blocker", traffic.blocker}, {"time", now()}});
         m_reverseUntil = now() + kReverseSeconds;
         m_reverseSteer = 0.0f;
     }

@@ -87,6 +87,7 @@ private:
     Controls followPath(eng::DrivableVehicle& bus, size_t planIndex);
     Controls hold(float speedKmh) const;
     void apply(eng::DrivableVehicle& bus, const Controls& c);
+    void reportTrafficWait(const TrafficCaution::Advice& traffic, float speedKmh);
     bool clickButtonIn(const eng::ObjectRef& panel, const char* operation);
     void emit(const char* event, nlohmann::ordered_json fields);
     void finish(int exitCode, const char* result);
@@ -130,6 +131,8 @@ private:
 
     std::unique_ptr<route::RoadMap> m_roads;
     TrafficCaution m_caution;
+    double m_trafficWaitSince = -1.0;
+    std::string m_trafficWaitBlocker;
 };
 
 } // namespace app

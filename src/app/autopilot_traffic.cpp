@@ -3,6 +3,7 @@
 #include "app/autopilot_route.h"
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
+#include "game/level/game_over.h"
 #include "game/traffic/traffic_tags.h"
 #include "game/traffic/vehicle_with_path_mover.h"
 
@@ -47,8 +48,37 @@ constexpr float kVehicleMargin = 0.6f;
 constexpr float kPedestrianMargin = 0.6f;
 /// Moments ahead at which a moving obstacle's place is checked, seconds.
 constexpr float kLookAheadSeconds[] = {0.75f, 1.5f, 2.5f};
+constexpr float kPedestrianLookAheadSeconds = 1.0f;
 /// Slower than this an obstacle counts as standing.
 constexpr float kStandingMps = 0.4f;
+
+glm::vec2 pointAlongPath(const std::vector<glm::vec2>& path, float distance) {
+    float walked = 0.0f;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const float length = glm::distance(path[i - 1], path[i]);
+        if (walked + length >= distance && length > 1e-4f) {
+            return path[i - 1] + (path[i] - path[i - 1]) * ((distance - walked) / length);
+        }
+        walked += length;
+    }
+    return path.empty() ? glm::vec2(0.0f) : path.back();
+}
+
+/// Metres from the bus's front along the path to where the bus (half its width either side of the
+/// path) would enter the zone, within `maxDistance`; none when it would not.
+std::optional<float> distanceIntoZone(const std::vector<glm::vec2>& path, const TrafficView::Obstacle& zone,
+                                      float busHalfWidth, float busFront, float maxDistance) {
+    constexpr float kStep = 1.0f;
+    const glm::vec2 side = -leftOf(zone.forward);
+    for (float d = busFront; d <= busFront + maxDistance; d += kStep) {
+        const glm::vec2 rel = pointAlongPath(path, d) - zone.position;
+        if (std::fabs(glm::dot(rel, zone.forward)) <= zone.halfLength + busHalfWidth &&
+            std::fabs(glm::dot(rel, side)) <= zone.halfWidth + busHalfWidth) {
+            return d - busFront;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -155,6 +185,31 @@ void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition,
         }
         add(*o, ob);
     }
+    // Fail zones (closed roads, the water) stand in the way like a vehicle that never moves: the
+    // bus stops short of them rather than going round traffic into one.
+    if (!m_zonesFound) {
+        m_zonesFound = true;
+        engine.forEachObject([&](eng::GameObject& o) {
+            const auto* box = o.getComponent<eng::BoxCollider>();
+            if (box && o.getComponent<game::GameOver>() && o.activeInHierarchy()) {
+                Obstacle zone;
+                const eng::Transform& t = o.transform();
+                const glm::vec3 scale = glm::abs(t.localScale());
+                zone.position = ground(t.transformPoint(box->center));
+                zone.forward = unitOr(ground(t.forward()), {0, 1});
+                zone.halfWidth = 0.5f * box->size.x * scale.x;
+                zone.halfLength = 0.5f * box->size.z * scale.z;
+                zone.failZone = true;
+                zone.object = &o;
+                m_zones.push_back(zone);
+            }
+        });
+    }
+    for (const Obstacle& zone : m_zones) {
+        if (eng::GameObject* o = zone.object.get(); o && o->activeInHierarchy()) {
+            m_obstacles.push_back(zone);
+        }
+    }
     for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kPedestrian)) {
         const auto* capsule = o->getComponent<eng::CapsuleCollider>();
         if (!capsule || !capsule->isActiveAndEnabled()) {
@@ -202,10 +257,22 @@ std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm:
         if (&ob == ignore) {
             continue;
         }
+        if (ob.failZone) {
+            // A zone may be far bigger than the bus: walk the path into it.
+            if (const auto d = distanceIntoZone(path, ob, busHalfWidth, busFront, maxDistance);
+                d && (!best || *d < best->gap)) {
+                best = Block{&ob, *d, 0.0f, false};
+            }
+            continue;
+        }
         if (consider(ob, ob.position, false, 0.0f) || glm::length(ob.velocity) < kStandingMps) {
             continue;
         }
         for (float s : kLookAheadSeconds) {
+            // Pedestrians are watched over a shorter time: they step out of the bus's way themselves.
+            if (ob.pedestrian && s > kPedestrianLookAheadSeconds) {
+                break;
+            }
             if (consider(ob, ob.position + ob.velocity * s, true, s)) {
                 break;
             }
@@ -236,12 +303,16 @@ constexpr float kStandingVehicleGap = 8.0f;
 constexpr float kPedestrianGap = 4.0f;
 /// Braking planned for traffic, m/s².
 constexpr float kTrafficDecelerationMps2 = 2.0f;
+constexpr float kPedestrianDecelerationMps2 = 3.5f;
 /// How far ahead the traffic is watched, metres.
 constexpr float kWatchMetres = 45.0f;
 /// A swerve starts this far before the obstacle and is back this far after it.
 constexpr float kSwerveLeadMetres = 12.0f;
 constexpr float kSwerveTailMetres = 10.0f;
 constexpr float kSwerveMargin = 0.8f;
+/// A stretch bending less than this (cosine of the angle) is straight.
+constexpr float kStraightCos = 0.985f;
+
 } // namespace
 
 void TrafficCaution::setBusSize(float halfWidth, float halfLength) {
@@ -255,16 +326,22 @@ void TrafficCaution::look(eng::Engine& engine, double now, glm::vec2 busPosition
     m_view.survey(engine, now, busPosition, busForward);
 }
 
-bool TrafficCaution::trafficAhead(float metres) const {
+std::optional<std::pair<std::string, float>> TrafficCaution::nearestAhead(float metres) const {
+    std::optional<std::pair<std::string, float>> best;
     for (const TrafficView::Obstacle& ob : m_view.obstacles()) {
         const glm::vec2 rel = ob.position - m_busPosition;
-        const float ahead = glm::dot(rel, m_busForward);
-        if (ahead > 0.0f && ahead < m_halfLength + metres &&
-            std::fabs(glm::dot(rel, leftOf(m_busForward))) < 4.0f) {
-            return true;
+        const float ahead = glm::dot(rel, m_busForward) - m_halfLength;
+        if (ahead > -m_halfLength && ahead < metres &&
+            std::fabs(glm::dot(rel, leftOf(m_busForward))) < 4.0f && (!best || ahead < best->second)) {
+            eng::GameObject* o = ob.object.get();
+            best = std::make_pair(o ? o->path() : std::string("?"), ahead);
         }
     }
-    return false;
+    return best;
+}
+
+bool TrafficCaution::trafficAhead(float metres) const {
+    return nearestAhead(metres).has_value();
 }
 
 std::optional<Swerve> TrafficCaution::planSwerve(const std::vector<glm::vec2>& path,
@@ -276,6 +353,9 @@ std::optional<Swerve> TrafficCaution::planSwerve(const std::vector<glm::vec2>& p
                          std::fabs(ob.halfWidth * glm::dot(-leftOf(ob.forward), n));
     const float length = std::fabs(ob.halfLength * glm::dot(ob.forward, place.tangent)) +
                          std::fabs(ob.halfWidth * glm::dot(-leftOf(ob.forward), place.tangent));
+    if (ob.failZone) {
+        return std::nullopt;
+    }
     Swerve s;
     s.width = place.left + across + m_halfWidth + kSwerveMargin;
     if (s.width <= 0.0f || s.width > 7.0f) {
@@ -286,6 +366,12 @@ std::optional<Swerve> TrafficCaution::planSwerve(const std::vector<glm::vec2>& p
     s.full = std::max(s.begin + 2.0f, rear - 2.0f);
     s.release = front + m_halfLength + 2.0f;
     s.end = s.release + kSwerveTailMetres;
+    // Only on a straight stretch: never round a corner or through a junction's turn.
+    const glm::vec2 before = pointAlongPath(path, s.begin), after = pointAlongPath(path, s.end);
+    const glm::vec2 there = pointAlongPath(path, s.begin + 0.5f * (s.end - s.begin));
+    if (glm::dot(unitOr(there - before, {0, 1}), unitOr(after - there, {0, 1})) < kStraightCos) {
+        return std::nullopt;
+    }
     const std::vector<glm::vec2> round = swervedPath(path, s);
     // Room on the road for the whole bus beside the obstacle, and nobody in the way over there.
     if (m_roads && !m_roads->empty()) {
@@ -334,12 +420,17 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
         return advice;
     }
     const TrafficView::Obstacle& ob = *block->obstacle;
+    if (eng::GameObject* o = ob.object.get()) {
+        advice.blocker = o->path();
+    }
     const bool standing = glm::length(ob.velocity) < kStandingMps && !block->predicted;
     // Behind a vehicle that stands the bus keeps room to swerve round it.
     const float keep = ob.pedestrian ? kPedestrianGap : standing ? kStandingVehicleGap : kVehicleGap;
     const float room = std::max(0.0f, block->gap - keep);
     const float follow = block->predicted ? 0.0f : std::max(block->speedAlong, 0.0f);
-    advice.speedLimitKmh = (follow + std::sqrt(2.0f * kTrafficDecelerationMps2 * room)) * 3.6f;
+    // Pedestrians step out of the way themselves: the bus brakes for them late but harder.
+    const float braking = ob.pedestrian ? kPedestrianDecelerationMps2 : kTrafficDecelerationMps2;
+    advice.speedLimitKmh = (follow + std::sqrt(2.0f * braking * room)) * 3.6f;
     if (room <= 0.0f) {
         advice.speedLimitKmh = std::min(advice.speedLimitKmh, follow * 3.6f);
     }
@@ -348,7 +439,8 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
         m_pedestrianSince = -1.0;
     } else if (m_pedestrianSince < 0.0) {
         m_pedestrianSince = now;
-    } else if (now - m_pedestrianSince > kPedestrianPatienceSeconds && block->gap > kCreepStopMetres) {
+    } else if (now - m_pedestrianSince > kPedestrianPatienceSeconds &&
+               (block->predicted || block->gap > kCreepStopMetres)) {
         advice.speedLimitKmh = std::max(advice.speedLimitKmh, kCreepKmh);
     }
     // Standing behind whatever is in the way (the nearest one may change while the bus waits).

@@ -4,6 +4,7 @@
 
 #include <glm/vec2.hpp>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,9 +15,9 @@ class Engine;
 namespace app {
 
 /// What the autopilot sees of the traffic: every traffic vehicle's solid hull (objects tagged
-/// "VehicleTraffic") and every pedestrian of the pool (tagged "Pedestrian"), as footprints on the
-/// ground plane with a velocity measured between two looks, and whether the bus's way along a path
-/// is blocked by one of them now or within a moment.
+/// "VehicleTraffic"), every pedestrian of the pool (tagged "Pedestrian") and the level's fail zones,
+/// as footprints on the ground plane with a velocity measured between two looks, and whether the
+/// bus's way along a path is blocked by one of them now or within a moment.
 class TrafficView {
 public:
     struct Obstacle {
@@ -29,6 +30,8 @@ public:
         /// A path-following vehicle standing because the bus is in its zone: it waits until the
         /// bus moves away.
         bool waitsForBus = false;
+        /// A fail zone (it never moves; the bus must never enter it).
+        bool failZone = false;
         eng::ObjectRef object;
     };
     /// The first obstacle in the way along a path.
@@ -57,6 +60,8 @@ public:
 
 private:
     std::vector<Obstacle> m_obstacles;
+    std::vector<Obstacle> m_zones;
+    bool m_zonesFound = false;
     std::unordered_map<uint64_t, glm::vec2> m_last;
     double m_lastTime = -1.0;
 };
@@ -96,6 +101,8 @@ public:
         float speedLimitKmh = 1e9f;
         /// Back off for a moment: something waits for the bus to move away.
         bool backOff = false;
+        /// What is in the way ("" when nothing is).
+        std::string blocker;
     };
 
     void setBusSize(float halfWidth, float halfLength);
@@ -108,6 +115,9 @@ public:
     const TrafficView& view() const { return m_view; }
     /// Some traffic is within `metres` of the bus's front, in front of it.
     bool trafficAhead(float metres) const;
+    /// The traffic nearest to the bus's front within `metres` in front of it, and how far from the
+    /// front it is; nothing when there is none.
+    std::optional<std::pair<std::string, float>> nearestAhead(float metres) const;
 
 private:
     std::optional<Swerve> planSwerve(const std::vector<glm::vec2>& path, const TrafficView::Block& block,

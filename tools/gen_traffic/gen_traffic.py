@@ -30,7 +30,7 @@ SEED = 20240613
 
 # The pools: a member farther than `distance` from the bus is put down again near it; a pass over
 # the pool is followed by `delay` seconds of pause.
-PEDESTRIAN_POOL = {"DelayForFootPathTraffic": 2.0, "distanceBWFootPathTrafficAndVehicle": 32.0}
+PEDESTRIAN_POOL = {"DelayForFootPathTraffic": 2.0, "distanceBWFootPathTrafficAndVehicle": 45.0}
 VEHICLE_POOL = {"DelayForFootPathTraffic": 3.0, "distanceBWFootPathTrafficAndVehicle": 48.0}
 # Far from any navmesh: the first pass puts every member down near the bus.
 PARKED = [0.0, -100.0, -3000.0]
@@ -94,6 +94,8 @@ def collider(name, center, size, tag=None, trigger=False):
     c = {"type": "BoxCollider", "size": vec(*size), "center": vec(*center)}
     if trigger:
         c["isTrigger"] = True
+    else:
+        c["friction"] = 0.1  # the bus scrapes along a traffic vehicle rather than sticking to it
     o["components"] = [c]
     return o
 
@@ -183,7 +185,7 @@ def pooled_vehicle(rng, i, pool):
     kind = ["car", "van", "taxi"][i % 3]
     name = f"{kind.capitalize()}{i}"
     colour = TAXI_YELLOW if kind == "taxi" else rng.pick(CAR_COLOURS)
-    speed = rng.range(8.0, 10.0)
+    speed = rng.range(9.5, 11.0)
     return {
         "name": name,
         "position": PARKED,

@@ -25,7 +25,7 @@ constexpr float kQuietMetres = 15.0f;
 /// While traffic is this near a pedestrian does not step down onto a crossing, metres; it walks
 /// up to the kerb at most (a way this long), found by looking along the way every probe's length
 /// for a drop of the navmesh.
-constexpr float kKerbWaitMetres = 22.0f;
+constexpr float kKerbWaitMetres = 35.0f;
 constexpr float kKerbStopMetres = 1.0f;
 constexpr float kKerbProbeMetres = 1.5f;
 constexpr float kKerbDropMetres = 0.08f;

@@ -40,6 +40,8 @@ constexpr float kStandingMps = 0.5f;
 constexpr int kArcSamples = 7;
 /// How far in front of a vehicle standing still nobody stays, metres.
 constexpr float kStandingReachMetres = 3.0f;
+/// A moving vehicle's path is watched at least this far ahead, metres.
+constexpr float kMovingReachMetres = 14.0f;
 } // namespace
 
 const std::vector<RoadHazards::Hazard>& RoadHazards::hazards() {
@@ -116,7 +118,12 @@ std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point
         glm::vec3 at = h.position;
         float heading = std::atan2(h.forward.x, h.forward.z);
         const int samples = moving ? kArcSamples : 1;
-        const float step = lookAheadSeconds / static_cast<float>(kArcSamples - 1);
+        // Over the way it covers in lookAheadSeconds, but never less than a minimum reach, so that
+        // a slow vehicle is seen coming in time too.
+        const float reach = std::max(std::fabs(h.speed) * lookAheadSeconds, kMovingReachMetres);
+        const float step = reach / std::fabs(std::max(std::fabs(h.speed), kStandingMps)) /
+                           static_cast<float>(kArcSamples - 1);
+        const float travel = h.speed >= 0.0f ? 1.0f : -1.0f;
         for (int k = 0; k < samples; ++k) {
             const glm::vec3 f(std::sin(heading), 0.0f, std::cos(heading));
             const glm::vec3 right(-f.z, 0.0f, f.x);
@@ -134,9 +141,11 @@ std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point
                 }
                 break;
             }
-            const float mid = heading + 0.5f * h.yawRate * step;
-            at += glm::vec3(std::sin(mid), 0.0f, std::cos(mid)) * (h.speed * step);
-            heading += h.yawRate * step;
+            const float stepMetres = reach / static_cast<float>(kArcSamples - 1);
+            const float turn = h.yawRate / std::max(std::fabs(h.speed), kStandingMps) * stepMetres;
+            const float mid = heading + 0.5f * turn;
+            at += glm::vec3(std::sin(mid), 0.0f, std::cos(mid)) * (travel * stepMetres);
+            heading += turn;
         }
     }
     return best;

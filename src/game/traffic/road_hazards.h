@@ -35,7 +35,7 @@ public:
     /// Half size of the bus's footprint, metres (its colliders are not read).
     glm::vec2 busHalfSize{1.3f, 6.1f};
     /// Seconds of a hazard's travel that count as its path.
-    float lookAheadSeconds = 1.8f;
+    float lookAheadSeconds = 2.5f;
     /// Room kept around a footprint, metres.
     float clearanceMetres = 1.0f;
 

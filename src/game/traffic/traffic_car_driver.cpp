@@ -24,6 +24,8 @@ constexpr float kBrakingMps2 = 4.0f;
 constexpr float kStandingGapMetres = 2.0f;
 /// Kept waiting this long by the bus without queuing behind it, a vehicle turns round.
 constexpr double kGiveWaySeconds = 4.0;
+/// A vehicle that has turned round does not turn again this soon.
+constexpr double kTurnAgainSeconds = 12.0;
 /// Headings closer than this (cosine) are the same way.
 constexpr float kSameWayCos = 0.7f;
 /// How far ahead the hull is checked against the bus and the other vehicles: this many seconds of
@@ -31,6 +33,7 @@ constexpr float kSameWayCos = 0.7f;
 constexpr float kProbeSeconds = 0.6f;
 constexpr float kProbeMinMetres = 1.0f;
 constexpr float kProbeMarginMetres = 0.3f;
+constexpr float kProbeSideMetres = 0.5f;
 /// A vehicle waits while the bus's way over the next moments crosses the road it would cover in
 /// this many seconds.
 constexpr float kYieldSeconds = 1.2f;
@@ -41,6 +44,8 @@ void TrafficCarDriver::onEnabled() {
     m_replan = true;
     m_blockers.clear();
     m_blockedSince = -1.0;
+    m_touchingSince = -1.0;
+    m_turnedAt = -1.0;
     m_hasTarget = false;
 }
 
@@ -69,18 +74,19 @@ const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
     if (!hazards || !box) {
         return nullptr;
     }
-    // The stretch of road the hull's front sweeps over in a moment (what is behind or beside the
-    // hull does not stop it).
+    // The front half of the hull and the stretch of road it sweeps over in a moment, with room at
+    // the sides (so that it does not graze the bus's corner); what is behind the hull's middle does
+    // not stop it, so a bus that has run into its back cannot hold it for good.
     const float ahead = std::max(kProbeMinMetres, speedMps * kProbeSeconds);
     RoadHazards::Hazard probe;
     // Along the way it is going to drive: towards its target (behind it, just after turning round).
     glm::vec3 f = m_hasTarget ? m_target - transform().position() : transform().forward();
     f.y = 0.0f;
     probe.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
-    probe.halfWidth = 0.5f * box->size.x;
-    probe.halfLength = 0.5f * ahead;
-    probe.position =
-        hull->transform().transformPoint(box->center) + probe.forward * (0.5f * box->size.z + 0.5f * ahead);
+    const float half = 0.5f * box->size.z;
+    probe.halfWidth = 0.5f * box->size.x + kProbeSideMetres;
+    probe.halfLength = 0.5f * (half + ahead);
+    probe.position = hull->transform().transformPoint(box->center) + probe.forward * (0.5f * (half + ahead));
     return hazards->overlapping(probe, kProbeMarginMetres, hull->handle());
 }
 
@@ -229,6 +235,12 @@ void TrafficCarDriver::onTriggerEnter(eng::Collider& other) {
 }
 
 void TrafficCarDriver::turnRound() {
+    // Once round, it keeps going that way for a while rather than turning back at the next wait.
+    const double now = engine().time().time();
+    if (m_turnedAt >= 0.0 && now - m_turnedAt < kTurnAgainSeconds) {
+        return;
+    }
+    m_turnedAt = now;
     m_lane.direction = -m_lane.direction;
     m_hasTarget = false;
     m_blockers.clear();
