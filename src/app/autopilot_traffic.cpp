@@ -43,6 +43,9 @@ const game::VehicleWithPathMover* pathMoverAbove(const eng::GameObject& o) {
     return nullptr;
 }
 
+/// How far in front of a path-following vehicle the bus's middle may be while it keeps the
+/// vehicle standing (its zone, and half the bus).
+constexpr float kPathZoneReachMetres = 12.5f;
 /// Room kept beside the bus, metres.
 constexpr float kVehicleMargin = 0.6f;
 constexpr float kPedestrianMargin = 0.6f;
@@ -181,7 +184,7 @@ void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition,
             const glm::vec2 rel = busPosition - ob.position;
             const float ahead = glm::dot(rel, ob.forward);
             const float aside = std::fabs(glm::dot(rel, leftOf(ob.forward)));
-            ob.waitsForBus = ahead > 0.0f && ahead < ob.halfLength + 14.0f && aside < 3.5f;
+            ob.waitsForBus = ahead > 0.0f && ahead < ob.halfLength + kPathZoneReachMetres && aside < 3.5f;
         }
         add(*o, ob);
     }
@@ -451,9 +454,11 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
     } else if (!passing) {
         const double waited = now - m_waitingSince;
         if (standing && !ob.pedestrian && waited > kPatienceSeconds) {
-            if (ob.waitsForBus || block->gap < kStandingVehicleGap - 2.0f) {
-                advice.backOff = true; // it waits for the bus to move, or there is no room to swerve
+            if (ob.waitsForBus) {
+                advice.backOff = true; // it waits for the bus to move away
                 m_waitingSince = -1.0;
+            } else if (block->gap < kStandingVehicleGap - 2.0f) {
+                // Too close to swerve; traffic that stands for the bus makes way by itself soon.
             } else if (const auto s = planSwerve(path, *block, speedMps)) {
                 const PathPlace place = placeOnPath(path, ob.position);
                 m_passing = ob.position;

@@ -220,9 +220,18 @@ def ring_waypoints(nodes):
     return points
 
 
+HALF_LENGTH = {"car": 2.15, "taxi": 2.15, "van": 2.45}
+# A path-following vehicle stops at once for what comes into its zone, so the zone is short: the bus
+# standing well behind it, or backing off a little from its front, is out of it.
+PATH_ZONE_LENGTH = 6.0
+
+
 def paint(kind, colour):
     names = ["Lower", "Box", "CabRoof"] if kind == "van" else ["Lower", "Roof"]
-    return {n: {"components": {"MeshRenderer": {"color": colour}}} for n in names}
+    out = {n: {"components": {"MeshRenderer": {"color": colour}}} for n in names}
+    out["Zone"] = {"components": {"BoxCollider": {
+        "size": vec(2.0, 1.4, PATH_ZONE_LENGTH), "center": vec(0, 1.05, HALF_LENGTH[kind] + PATH_ZONE_LENGTH / 2 + 0.2)}}}
+    return out
 
 
 def path_vehicle(name, ring_name, points, start, kind, colour):

@@ -20,6 +20,8 @@ constexpr float kBackDegrees = 50.0f;
 constexpr float kWalkingMps = 0.25f;
 /// Out of every vehicle's way this long, a pedestrian walks on.
 constexpr double kSafeSeconds = 0.4;
+/// About how far a pedestrian's body reaches from its middle, metres.
+constexpr float kBodyRadiusMetres = 0.3f;
 /// A pedestrian stops for a moment only this far from any vehicle, metres.
 constexpr float kQuietMetres = 15.0f;
 /// While traffic is this near a pedestrian does not step down onto a crossing, metres; it walks
@@ -126,7 +128,12 @@ void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
     }
     const glm::vec3 at = transform().position();
     const double now = engine().time().time();
-    if (const auto escape = hazards->escapeFor(at)) {
+    // Caught against a vehicle's side (it turned into them, or came on too slowly to be seen as
+    // coming): they are out of the way at once rather than holding the vehicle up.
+    if (const auto out = hazards->pushedOut(at, kBodyRadiusMetres)) {
+        agent.warp(*out);
+    }
+    if (const auto escape = hazards->escapeFor(transform().position())) {
         m_clearSince = -1.0;
         // The way out, or the other side when that way is not walkable.
         glm::vec3 way = escape->direction * escape->metres;

@@ -35,11 +35,14 @@ eng::GameObject* findBus(eng::Engine& e) {
 /// Faster than this a traffic vehicle has jumped, not driven.
 constexpr float kJumpMps = 40.0f;
 /// Below this a hazard stands still.
-constexpr float kStandingMps = 0.5f;
+constexpr float kStandingMps = 0.2f;
 /// Places along a moving hazard's arc that are checked.
 constexpr int kArcSamples = 7;
 /// How far in front of a vehicle standing still nobody stays, metres.
 constexpr float kStandingReachMetres = 3.0f;
+/// Closer than this to a vehicle's footprint somebody is touching it, and is put this much clear.
+constexpr float kTouchMetres = 0.1f;
+constexpr float kClearOfTouchMetres = 0.35f;
 /// A moving vehicle's path is watched at least this far ahead, metres.
 constexpr float kMovingReachMetres = 14.0f;
 } // namespace
@@ -193,6 +196,31 @@ const RoadHazards::Hazard* RoadHazards::overlapping(const Hazard& probe, float m
         }
     }
     return nullptr;
+}
+
+std::optional<glm::vec3> RoadHazards::pushedOut(const glm::vec3& point, float radius) {
+    for (const Hazard& h : hazards()) {
+        if (std::fabs(point.y - h.position.y) > 3.0f) {
+            continue;
+        }
+        const glm::vec3 right(-h.forward.z, 0.0f, h.forward.x);
+        const glm::vec3 rel = point - h.position;
+        const float z = glm::dot(rel, h.forward), x = glm::dot(rel, right);
+        const float overZ = h.halfLength + radius + kTouchMetres - std::fabs(z);
+        const float overX = h.halfWidth + radius + kTouchMetres - std::fabs(x);
+        if (overZ <= 0.0f || overX <= 0.0f) {
+            continue;
+        }
+        // Out across the nearer side, a little clear of it.
+        glm::vec3 out = point;
+        if (overX <= overZ) {
+            out += right * ((x >= 0.0f ? 1.0f : -1.0f) * (overX + kClearOfTouchMetres));
+        } else {
+            out += h.forward * ((z >= 0.0f ? 1.0f : -1.0f) * (overZ + kClearOfTouchMetres));
+        }
+        return out;
+    }
+    return std::nullopt;
 }
 
 bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {

@@ -49,6 +49,9 @@ public:
     bool near(const glm::vec3& point, float metres);
     /// The first hazard but the one of `self` whose footprint, grown by `margin`, overlaps `probe`'s.
     const Hazard* overlapping(const Hazard& probe, float margin, eng::Handle self);
+    /// Where somebody of `radius` standing at `point` goes when a vehicle has come right up against
+    /// them: the nearest spot just outside that vehicle's footprint; none when nothing touches.
+    std::optional<glm::vec3> pushedOut(const glm::vec3& point, float radius);
     /// Whether the bus, carried along the arc it drives now for `lookAheadSeconds`, comes over the
     /// footprint `probe` (grown by `margin`).
     bool busSweepsOver(const Hazard& probe, float margin);
