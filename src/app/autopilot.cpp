@@ -573,7 +573,7 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     const double t = now();
     const float speed = bus.speedKmh();
     m_caution.look(m_engine, t, ground(bus.transform().position()),
-                   unitOr(ground(bus.transform().forward()), {0, 1}));
+                   unitOr(ground(bus.transform().forward()), {0, 1}), bus.transform().position().y);
     if (t < m_reverseUntil) {
         Controls c;
         c.brake = 0.6f; // standing, the brake pedal selects reverse and then drives backwards

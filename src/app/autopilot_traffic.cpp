@@ -46,6 +46,8 @@ const game::VehicleWithPathMover* pathMoverAbove(const eng::GameObject& o) {
 /// How far in front of a path-following vehicle the bus's middle may be while it keeps the
 /// vehicle standing (its zone, and half the bus).
 constexpr float kPathZoneReachMetres = 12.5f;
+/// Traffic more than this above or below the bus is not on its road.
+constexpr float kSameLevelMetres = 4.0f;
 /// Room kept beside the bus, metres.
 constexpr float kVehicleMargin = 0.6f;
 constexpr float kPedestrianMargin = 0.6f;
@@ -150,12 +152,16 @@ std::vector<glm::vec2> swervedPath(const std::vector<glm::vec2>& path, const Swe
     return out;
 }
 
-void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward) {
+void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward,
+                         float busY) {
     const double dt = m_lastTime < 0.0 ? 0.0 : now - m_lastTime;
     m_lastTime = now;
     m_obstacles.clear();
     std::unordered_map<uint64_t, glm::vec2> seen;
     auto add = [&](eng::GameObject& o, Obstacle ob) {
+        if (std::fabs(o.transform().position().y - busY) > kSameLevelMetres) {
+            return;
+        }
         const uint64_t k = key(o);
         seen[k] = ob.position;
         if (auto it = m_last.find(k); it != m_last.end() && dt > 1e-6) {
@@ -299,7 +305,7 @@ constexpr float kBusStandingMps = 0.5f;
 /// until it is this close.
 constexpr double kPedestrianPatienceSeconds = 2.0;
 constexpr float kCreepKmh = 2.5f;
-constexpr float kCreepStopMetres = 1.2f;
+constexpr float kCreepStopMetres = 0.2f;
 /// Gaps kept to what stands in the way, metres.
 constexpr float kVehicleGap = 3.0f;
 constexpr float kStandingVehicleGap = 8.0f;
@@ -323,10 +329,11 @@ void TrafficCaution::setBusSize(float halfWidth, float halfLength) {
     m_halfLength = halfLength;
 }
 
-void TrafficCaution::look(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward) {
+void TrafficCaution::look(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward,
+                          float busY) {
     m_busPosition = busPosition;
     m_busForward = busForward;
-    m_view.survey(engine, now, busPosition, busForward);
+    m_view.survey(engine, now, busPosition, busForward, busY);
 }
 
 std::optional<std::pair<std::string, float>> TrafficCaution::nearestAhead(float metres) const {

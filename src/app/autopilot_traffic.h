@@ -46,8 +46,9 @@ public:
     };
 
     /// Takes a fresh look at the traffic; `busPosition` and `busForward` tell which path vehicles
-    /// wait for the bus.
-    void survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward);
+    /// wait for the bus. What is far above or below the bus's height `busY` (pool members waiting
+    /// below the town for a place on the navmesh) is left out.
+    void survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward, float busY);
     const std::vector<Obstacle>& obstacles() const { return m_obstacles; }
 
     /// The first obstacle within `maxDistance` of the bus's front along `path` (which starts at the
@@ -109,7 +110,7 @@ public:
     /// The level's roads, for the room to swerve (may be null; it must outlive this object).
     void setRoads(const route::RoadMap* roads) { m_roads = roads; }
     /// Looks at the traffic; once per frame before advise().
-    void look(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward);
+    void look(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward, float busY);
     /// The way and the speed along `path` (from the bus's centre) at the bus's speed `speedKmh`.
     Advice advise(std::vector<glm::vec2> path, float speedKmh, double now);
     const TrafficView& view() const { return m_view; }

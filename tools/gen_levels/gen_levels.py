@@ -244,7 +244,7 @@ def path_vehicle(name, ring_name, points, start, kind, colour):
         "components": [
             {"type": "Rigidbody", "isKinematic": True},
             {"type": "SplineMover", "path": f"Traffic/{ring_name}", "loopMode": 1, "startIndex": start,
-             "playOnStart": True},
+             "playOnStart": True, "fixedStep": True},
             {"type": "VehicleWithPathMover", "wheels": [f"Traffic/{name}/Body/{w}" for w in WHEELS]},
         ],
         "children": [{"name": "Body", "template": f"{kind}_body", "overrides": paint(kind, colour)}],

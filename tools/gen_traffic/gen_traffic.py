@@ -48,6 +48,7 @@ TAXI_YELLOW = "#F2C230"
 ZONE_LENGTH = 13.0
 
 GLASS = "#2E3A46"
+MAP_MARK = "#6B7380"
 TRIM = "#26282B"
 HEADLIGHT = "#FFF6D8"
 TAILLIGHT = "#C0262D"
@@ -147,6 +148,10 @@ def body(kind):
         # stays clear of the ground and the kerbs, one lane wide, so oncoming traffic is not in it.
         collider("Hull", (0, 0.25 + (height - 0.25) / 2, 0), (width, height - 0.25, length), "VehicleTraffic"),
         collider("Zone", (0, 1.05, half + ZONE_LENGTH / 2 + 0.2), (2.0, 1.4, ZONE_LENGTH), trigger=True),
+        # A small muted mark on the mini-map: traffic shows there, but never as clearly as the
+        # route's gates, stops and closed roads (8, 6 and 6 m marks in strong colours).
+        {"name": "MapMarker", "components": [
+            {"type": "MiniMapMarker", "shape": "square", "color": MAP_MARK, "size": 3.5, "heightOffset": 1.0}]},
         {"name": "Wheels", "children": [
             wheel("FL", width / 2 - 0.12, axle, radius), wheel("FR", -width / 2 + 0.12, axle, radius),
             wheel("RL", width / 2 - 0.12, -axle, radius), wheel("RR", -width / 2 + 0.12, -axle, radius)]},

@@ -39,7 +39,7 @@ constexpr float kStandingMps = 0.2f;
 /// Places along a moving hazard's arc that are checked.
 constexpr int kArcSamples = 7;
 /// How far in front of a vehicle standing still nobody stays, metres.
-constexpr float kStandingReachMetres = 3.0f;
+constexpr float kStandingReachMetres = 1.0f;
 /// Closer than this to a vehicle's footprint somebody is touching it, and is put this much clear.
 constexpr float kTouchMetres = 0.1f;
 constexpr float kClearOfTouchMetres = 0.35f;

@@ -429,6 +429,26 @@ TEST(DrivableVehicleSounds, AKinematicCarCrossingInFrontIsSolidAndSendsNothingFl
     EXPECT_LT(highest, 1.0f) << "the bus was thrown up";
 }
 
+TEST(DrivableVehicle, AKinematicCarDrivingIntoItsSideShovesTheBusButNeverThrowsIt) {
+    // A traffic car (kinematic, moved by code) drives into the side of the standing bus at 10 m/s
+    // and on a metre into it before it stops: the bus is pushed aside, but it stays on its wheels
+    // and is not flung away by the overlap.
+    VehicleScene s;
+    GameObject* car = s.object("Car", nullptr, {-12, 0.8f, 0});
+    s.box(car, {1.8f, 1.4f, 4.3f});
+    car->transform().setEulerAngles({0, 90, 0});
+    car->addComponent<Rigidbody>()->setKinematic(true);
+    car->addComponent<vehicle_test::SteadyPusher>(); // 10 m/s each physics step, like the traffic's movers
+    float fastest = 0.0f, lowestUp = 1.0f;
+    for (int i = 0; i < 6 * 60; ++i) {
+        s.frames(1);
+        fastest = std::max(fastest, glm::length(s.rb->velocity()));
+        lowestUp = std::min(lowestUp, s.root->transform().up().y);
+    }
+    EXPECT_GT(lowestUp, 0.8f) << "the bus was tipped over";
+    EXPECT_LT(fastest, 12.0f) << "the bus was flung away (m/s)";
+}
+
 // --- data ----------------------------------------------------------------------------------------
 
 TEST(DrivableVehicleData, TuningComesFromTheFileWithInlineOverrides) {
