@@ -163,6 +163,7 @@ def body(kind):
 
 WHEELS = ["Wheels/FL", "Wheels/FR", "Wheels/RL", "Wheels/RR"]
 HALF_LENGTH = {"car": 2.15, "taxi": 2.15, "van": 2.45}
+WHEEL_RADIUS = {"car": 0.33, "taxi": 0.33, "van": 0.36}
 
 
 def paint(kind, colour):
@@ -199,6 +200,7 @@ def pooled_vehicle(rng, i, pool):
             {"type": "NavAgent", "area": 1, "speed": r3(speed), "radius": 1.0, "height": 1.8, "acceleration": 5.0,
              "stoppingDistance": 2.0, "angularSpeed": 160},
             {"type": "TrafficCarDriver", "cruiseSpeed": r3(speed), "frontMetres": HALF_LENGTH[kind],
+             "wheelRadius": WHEEL_RADIUS[kind],
              "wheels": [f"{pool}/{name}/Body/{w}" for w in WHEELS]},
         ],
         "children": [

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 namespace game {
 
@@ -17,8 +18,6 @@ namespace {
 constexpr float kLaneEndMetres = 2.5f;
 /// A new target is sent to the agent only when it moved at least this far.
 constexpr float kRetargetMetres = 2.0f;
-/// Below this the wheels stand still.
-constexpr float kRollingMps = 0.4f;
 /// Braking planned for what is in the zone, m/s², and the gap left to it, metres.
 constexpr float kBrakingMps2 = 4.0f;
 constexpr float kStandingGapMetres = 2.0f;
@@ -123,7 +122,8 @@ void TrafficCarDriver::onPhysicsStep() {
         }
     }
     agent->speed = speed;
-    setWheels(glm::length(agent->velocity()) > kRollingMps);
+    rollWheels(glm::dot(agent->velocity(), transform().forward()),
+               static_cast<float>(engine().time().fixedDeltaTime()));
 }
 
 float TrafficCarDriver::allowedSpeed() {
@@ -208,16 +208,30 @@ void TrafficCarDriver::steerTo(eng::NavAgent& agent, const glm::vec3& target) {
     }
 }
 
-void TrafficCarDriver::setWheels(bool turning) {
-    if (turning == m_wheelsTurning) {
+void TrafficCarDriver::rollWheels(float forwardMps, float dtSeconds) {
+    if (!m_wheelsBound) {
+        // The wheels turn with the distance rolled, so their animators (for vehicles that only turn
+        // wheels on and off) stand aside.
+        m_wheelsBound = true;
+        for (const eng::ObjectRef& wheel : wheels) {
+            if (eng::GameObject* w = wheel.get()) {
+                if (auto* animator = w->getComponent<eng::Animator>()) {
+                    animator->setEnabled(false);
+                }
+                m_wheelRest.push_back(w->transform().localRotation());
+            } else {
+                m_wheelRest.emplace_back(1.0f, 0.0f, 0.0f, 0.0f);
+            }
+        }
+    }
+    if (forwardMps == 0.0f || wheelRadius <= 0.0f) {
         return;
     }
-    m_wheelsTurning = turning;
-    for (const eng::ObjectRef& wheel : wheels) {
-        if (eng::GameObject* w = wheel.get()) {
-            if (auto* animator = w->getComponent<eng::Animator>()) {
-                animator->setEnabled(turning);
-            }
+    m_wheelAngle = std::fmod(m_wheelAngle + forwardMps * dtSeconds / wheelRadius, glm::two_pi<float>());
+    const glm::quat roll = glm::angleAxis(m_wheelAngle, glm::vec3(1.0f, 0.0f, 0.0f));
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        if (eng::GameObject* w = wheels[i].get()) {
+            w->transform().setLocalRotation(m_wheelRest[i] * roll);
         }
     }
 }
@@ -301,7 +315,8 @@ void TrafficCarDriver::describe(eng::TypeBuilder<TrafficCarDriver>& t) {
     t.name("TrafficCarDriver").field("cruiseSpeed", &TrafficCarDriver::cruiseSpeed);
     t.field("lookAheadMetres", &TrafficCarDriver::lookAheadMetres);
     t.field("patienceSeconds", &TrafficCarDriver::patienceSeconds).field("wheels", &TrafficCarDriver::wheels);
-    t.field("frontMetres", &TrafficCarDriver::frontMetres);
+    t.field("frontMetres", &TrafficCarDriver::frontMetres)
+        .field("wheelRadius", &TrafficCarDriver::wheelRadius);
     t.op("blocked", &TrafficCarDriver::blocked).op("onLane", &TrafficCarDriver::onLane);
 }
 

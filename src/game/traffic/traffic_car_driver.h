@@ -5,6 +5,7 @@
 #include "game/traffic/road_hazards.h"
 #include "game/traffic/traffic_lanes.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <vector>
 
 namespace eng {
@@ -16,7 +17,7 @@ namespace game {
 /// Drives a vehicle of the recycled pool on after the pool has put it down: it keeps to the right-hand
 /// lane of the road it stands on (TrafficLanes of its pool, or of the scene), picks a way at each
 /// junction, brakes while the bus, another traffic vehicle or a pedestrian is in its trigger zone,
-/// and turns its wheels while it moves. Put down off the lanes it drives to its first child and
+/// and turns its wheels as it rolls. Put down off the lanes it drives to its first child and
 /// stands there. Whatever its zone sees, it never drives its hull into the bus or another vehicle's
 /// (RoadHazards). A vehicle kept waiting longer than `patienceSeconds` by anything but the bus drives
 /// on, so a jam of traffic vehicles clears by itself; one kept waiting by the bus without simply queuing
@@ -31,8 +32,10 @@ public:
     float patienceSeconds = 6.0f;
     /// From the vehicle's origin to its front bumper, metres.
     float frontMetres = 2.2f;
-    /// The wheels, each with an Animator that turns it while the vehicle moves.
+    /// The wheels, turned about their axle (local X) with the distance the vehicle rolls.
     std::vector<eng::ObjectRef> wheels;
+    /// Radius of the wheels, metres.
+    float wheelRadius = 0.33f;
 
     void onEnabled() override;
     void onPhysicsStep() override;
@@ -62,7 +65,7 @@ private:
     void plan(eng::NavAgent& agent);
     void follow(eng::NavAgent& agent);
     void steerTo(eng::NavAgent& agent, const glm::vec3& target);
-    void setWheels(bool turning);
+    void rollWheels(float forwardMps, float dtSeconds);
 
     /// Would the vehicle run into the bus or another vehicle if it moved on now?
     const RoadHazards::Hazard* aboutToHit(float speedMps);
@@ -79,7 +82,9 @@ private:
     double m_blockedSince = -1.0;
     double m_touchingSince = -1.0;
     double m_turnedAt = -1.0;
-    bool m_wheelsTurning = true;
+    bool m_wheelsBound = false;
+    float m_wheelAngle = 0.0f;
+    std::vector<glm::quat> m_wheelRest;
 };
 
 } // namespace game

@@ -44,7 +44,10 @@ protected:
         agent->speed = 8.0f;
         agent->acceleration = 5.0f;
         agent->setEnabled(true);
-        car->addComponent<game::TrafficCarDriver>();
+        auto* driver = car->addComponent<game::TrafficCarDriver>();
+        eng::GameObject* wheel = engine->createObject("Wheel", car);
+        wheel->transform().setLocalPosition({0.8f, 0.33f, 1.3f});
+        driver->wheels.emplace_back(wheel);
         engine->createObject("Ahead", car)->transform().setLocalPosition({0, 0, 18});
         eng::GameObject* zone = engine->createObject("Zone", car);
         auto* trigger = zone->addComponent<eng::BoxCollider>();
@@ -57,6 +60,9 @@ protected:
         box->size = {1.8f, 1.3f, 4.3f};
         box->center = {0, 0.9f, 0};
         return car;
+    }
+    static glm::quat wheelTurn(eng::GameObject* car) {
+        return car->findChild("Wheel")->transform().localRotation();
     }
     eng::GameObject* lanesObject = nullptr;
     game::TrafficLanes* lanes = nullptr;
@@ -100,6 +106,15 @@ TEST_F(Crossroads, ACarKeepsToItsLaneAndGoesOnAcrossTheJunction) {
         }
     }
     EXPECT_LT(worstOffset, 0.8f);
+    // The wheel rolls forwards about its axle by the distance driven over its radius.
+    const glm::quat before = wheelTurn(car);
+    const float z0 = car->transform().position().z;
+    seconds(0.1);
+    const float rolled = car->transform().position().z - z0;
+    ASSERT_GT(rolled, 0.3f);
+    const glm::vec3 spoke = glm::inverse(before) * wheelTurn(car) * glm::vec3(0, 0, 1);
+    const float turned = std::atan2(-spoke.y, spoke.z);
+    EXPECT_NEAR(std::remainder(turned - rolled / driver->wheelRadius, glm::two_pi<float>()), 0.0f, 0.1f);
     seconds(6.0);
     const glm::vec3 p = car->transform().position();
     EXPECT_GT(glm::length(glm::vec2(p.x, p.z)), 12.0f) << "through the junction and out the other side";
@@ -118,8 +133,10 @@ TEST_F(Crossroads, ACarBrakesForTheBusInItsZoneAndWaitsForItButNotForEverForOthe
     ASSERT_TRUE(driver->blocked());
     seconds(8.0);
     const float stoodAt = car->transform().position().z;
+    const glm::quat standing = wheelTurn(car);
     seconds(2.0);
     EXPECT_NEAR(car->transform().position().z, stoodAt, 0.05f) << "waits behind the bus";
+    EXPECT_LT(glm::angle(glm::inverse(standing) * wheelTurn(car)), 0.05f) << "its wheels stand still";
     EXPECT_LT(stoodAt, -35.0f - 6.0f) << "without running into it";
     // Another traffic vehicle instead of the bus: after its patience it drives on.
     bus->transform().setPosition({200, 0, 200});
