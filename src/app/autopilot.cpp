@@ -19,6 +19,9 @@
 #include "game/menus/main_menus.h"
 #include "game/state/game_contants.h"
 #include "game/state/scene_names.h"
+#include "game/traffic/my_traffic_controller.h"
+#include "game/traffic/my_vehicle_traffic_controller.h"
+#include "game/traffic/vehicle_with_path_mover.h"
 
 #include <glm/geometric.hpp>
 
@@ -51,6 +54,8 @@ constexpr float kReverseSeconds = 2.0f;
 constexpr float kStuckSeconds = 2.5f;
 /// Traffic this near in front of a stuck bus is what it is stuck on.
 constexpr float kTrafficNearMetres = 12.0f;
+/// ... with its middle at most this far behind the bus's front; further back it is beside the bus.
+constexpr float kAgainstTrafficMetres = 2.0f;
 constexpr double kMenuPauseSeconds = 0.5;
 /// Stands behind traffic at least this long are told as milestones.
 constexpr double kReportedWaitSeconds = 3.0;
@@ -301,10 +306,15 @@ void Autopilot::surveyLevel() {
     if (!m_plan.empty() || !m_checkpoints.empty() || !m_stops.empty()) {
         return;
     }
-    std::vector<eng::GameObject*> checkpoints, stops;
+    std::vector<eng::GameObject*> checkpoints, stops, traffic;
     m_engine.forEachObject([&](eng::GameObject& o) {
         if (o.isDestroyed()) {
             return;
+        }
+        if (o.getComponent<game::MyTrafficController>() ||
+            o.getComponent<game::MyVehicleTrafficController>() ||
+            o.getComponent<game::VehicleWithPathMover>()) {
+            traffic.push_back(&o);
         }
         if (o.getComponent<game::CheckPointController>()) {
             checkpoints.push_back(&o);
@@ -316,6 +326,12 @@ void Autopilot::surveyLevel() {
             m_coins.push_back({eng::ObjectRef(&o), o.name()});
         }
     });
+    if (!m_traffic) {
+        for (eng::GameObject* o : traffic) {
+            o->setActive(false);
+        }
+        eng::logInfo("Autopilot: traffic switched off ({} pools and vehicles)", traffic.size());
+    }
     for (eng::GameObject* o : chainOrder<game::CheckPointController>(
              checkpoints, [](game::CheckPointController& c) { return c.nextCheckPoint.get(); })) {
         m_checkpoints.push_back({eng::ObjectRef(o), o->name(), zoneCentre(*o)});
@@ -606,7 +622,9 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
             eng::logInfo("Autopilot: the bus is stuck{}; backing off",
                          traffic ? fmt::format(" ({} {:.1f} m ahead)", traffic->first, traffic->second) : "");
             m_reverseUntil = t + kReverseSeconds;
-            m_reverseSteer = traffic ? 0.0f : m_lastSteer > 0 ? -1.0f : 1.0f;
+            // Traffic beside the bus does not hold it; only what is at its front does.
+            const bool againstTraffic = traffic && traffic->second > -kAgainstTrafficMetres;
+            m_reverseSteer = againstTraffic ? 0.0f : m_lastSteer > 0 ? -1.0f : 1.0f;
             m_stuckSince = -1;
         }
     } else {

@@ -43,6 +43,10 @@ public:
 
     Autopilot(eng::Engine& engine, eng::UiSystem& ui, int level, int bus);
 
+    /// With traffic off the pedestrian and vehicle pools and the level's path-following vehicles are
+    /// switched off as the level starts.
+    void setTraffic(bool on) { m_traffic = on; }
+
     /// Looks at the game and acts; call once before every frame.
     void beforeFrame();
 
@@ -103,6 +107,7 @@ private:
     eng::UiSystem& m_ui;
     int m_level;
     int m_bus;
+    bool m_traffic = true;
     Phase m_phase = Phase::Menu;
     double m_phaseStart = 0.0;
     double m_deadline = 0.0;

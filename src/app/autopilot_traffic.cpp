@@ -460,13 +460,14 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
         m_waitingSince = now;
     } else if (!passing) {
         const double waited = now - m_waitingSince;
-        if (standing && !ob.pedestrian && waited > kPatienceSeconds) {
-            if (ob.waitsForBus) {
-                advice.backOff = true; // it waits for the bus to move away
-                m_waitingSince = -1.0;
-            } else if (block->gap < kStandingVehicleGap - 2.0f) {
-                // Too close to swerve; traffic that stands for the bus makes way by itself soon.
-            } else if (const auto s = planSwerve(path, *block, speedMps)) {
+        const bool standingVehicle = standing && !ob.pedestrian && waited > kPatienceSeconds;
+        // Too close to swerve, the bus waits: traffic that stands for it makes way by itself soon.
+        const bool roomToSwerve = block->gap >= kStandingVehicleGap - 2.0f;
+        if (standingVehicle && ob.waitsForBus) {
+            advice.backOff = true; // it waits for the bus to move away
+            m_waitingSince = -1.0;
+        } else if (standingVehicle && roomToSwerve) {
+            if (const auto s = planSwerve(path, *block, speedMps)) {
                 const PathPlace place = placeOnPath(path, ob.position);
                 m_passing = ob.position;
                 m_passWidth = s->width;
@@ -476,8 +477,10 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
                 advice.path = swervedPath(path, *s);
                 return advice;
             }
-        } else if (waited > kLongWaitSeconds) {
-            // Still nothing: traffic that waits for the bus too; back off a little to let it go.
+        }
+        if (!advice.backOff && waited > kLongWaitSeconds) {
+            // Still nothing: traffic that waits for the bus too (or is wedged against it); back off a
+            // little to let it go.
             advice.backOff = true;
             m_waitingSince = -1.0;
         }

@@ -23,6 +23,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     cli.add_option("--autoplay", o.autoplayLevel, "Let the autopilot drive this level (0-9)")
         ->check(CLI::Range(0, 9));
     cli.add_option("--bus", o.autoplayBus, "Bus for --autoplay (0-3)")->check(CLI::Range(0, 3));
+    cli.add_flag("--no-traffic", o.noTraffic,
+                 "With --autoplay: switch the pedestrians and traffic vehicles of the level off");
     cli.add_flag("--validate", o.validateOnly, "Check every scene and template file, then exit");
     cli.add_flag("--stats", o.stats,
                  "At the end, print frame-time percentiles (simulation, render submit, present) and the "

@@ -18,6 +18,8 @@ struct Options {
     std::string assetsDir;
     std::optional<int> autoplayLevel;
     int autoplayBus = 0;
+    /// The autopilot's level is played without the town's pedestrians and vehicles.
+    bool noTraffic = false;
     bool validateOnly = false;
     /// Print frame-time percentiles and the peak memory at the end of the run.
     bool stats = false;

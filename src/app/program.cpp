@@ -206,6 +206,7 @@ bool Program::setUp() {
     if (m_options.autoplayLevel) {
         m_autopilot = std::make_unique<Autopilot>(*m_engine, m_platform->ui(), *m_options.autoplayLevel,
                                                   m_options.autoplayBus);
+        m_autopilot->setTraffic(!m_options.noTraffic);
     }
     if (!m_scenes->loadSceneNow(game::SceneNames::kStartUpIndex)) {
         m_exitCode = 2;

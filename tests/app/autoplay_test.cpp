@@ -33,7 +33,7 @@ struct AutoplayRun {
     }
 };
 
-AutoplayRun autoplay(int level, int bus, int seed, int fps = 30) {
+AutoplayRun autoplay(int level, int bus, int seed, int fps = 30, bool traffic = true) {
     const fs::path data =
         fs::temp_directory_path() / ("busgame-autoplay-" + std::to_string(::getpid()) + "-" +
                                      std::to_string(level) + "-" + std::to_string(bus));
@@ -42,7 +42,7 @@ AutoplayRun autoplay(int level, int bus, int seed, int fps = 30) {
     const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --fps " + std::to_string(fps) +
                             " --seed " + std::to_string(seed) + " --data-dir " + data.string() +
                             " --autoplay " + std::to_string(level) + " --bus " + std::to_string(bus) +
-                            " 2>/dev/null";
+                            (traffic ? "" : " --no-traffic") + " 2>/dev/null";
     AutoplayRun run;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -204,9 +204,10 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AutoplayLevel);
 
 TEST(Autoplay, TheCountdownDoesNotDependOnTheFrameRate) {
     // Below 10 frames a second the physics steps of a frame cannot simulate all of its time; the
-    // game slows down instead of letting the countdown run ahead of the bus.
-    const AutoplayRun fast = autoplay(2, 0, 7, 60);
-    const AutoplayRun slow = autoplay(2, 0, 7, 5);
+    // game slows down instead of letting the countdown run ahead of the bus. Without traffic, whose
+    // meetings with the bus differ with the moments the autopilot looks, the two runs drive alike.
+    const AutoplayRun fast = autoplay(2, 0, 7, 60, false);
+    const AutoplayRun slow = autoplay(2, 0, 7, 5, false);
     ASSERT_EQ(fast.exitCode, 0);
     ASSERT_EQ(slow.exitCode, 0);
     ASSERT_EQ(fast.events("level_end").size(), 1u);

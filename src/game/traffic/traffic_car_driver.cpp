@@ -66,6 +66,13 @@ const TrafficLanes* TrafficCarDriver::lanes() {
     return m_lanes.get();
 }
 
+glm::vec3 TrafficCarDriver::travelDirection() const {
+    // Towards its target (behind it, just after turning round), else the way it faces.
+    glm::vec3 f = m_hasTarget ? m_target - transform().position() : transform().forward();
+    f.y = 0.0f;
+    return glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
+}
+
 const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
     RoadHazards* hazards = m_hazards.get();
     eng::GameObject* hull = m_hull.get();
@@ -78,10 +85,7 @@ const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
     // not stop it, so a bus that has run into its back cannot hold it for good.
     const float ahead = std::max(kProbeMinMetres, speedMps * kProbeSeconds);
     RoadHazards::Hazard probe;
-    // Along the way it is going to drive: towards its target (behind it, just after turning round).
-    glm::vec3 f = m_hasTarget ? m_target - transform().position() : transform().forward();
-    f.y = 0.0f;
-    probe.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
+    probe.forward = travelDirection();
     const float half = 0.5f * box->size.z;
     probe.halfWidth = 0.5f * box->size.x + kProbeSideMetres;
     probe.halfLength = 0.5f * (half + ahead);
@@ -109,9 +113,13 @@ void TrafficCarDriver::onPhysicsStep() {
             if (m_touchingSince < 0.0) {
                 m_touchingSince = now;
             }
-            if (hit->bus && now - m_touchingSince >= kGiveWaySeconds) {
-                turnRound();
-            } else if (hit->bus || now - m_touchingSince < patienceSeconds) {
+            if (hit->bus) {
+                // Never into the bus, not even on the step it turns round (or may not turn yet).
+                if (now - m_touchingSince >= kGiveWaySeconds) {
+                    turnRound();
+                }
+                speed = 0.0f;
+            } else if (now - m_touchingSince < patienceSeconds) {
                 speed = 0.0f;
             }
         } else {
@@ -138,10 +146,17 @@ float TrafficCarDriver::allowedSpeed() {
     }
     bool waitForBus = false;
     float gap = 1e9f;
-    const glm::vec3 at = transform().position(), forward = transform().forward();
+    const glm::vec3 at = transform().position(), way = travelDirection();
     for (const Blocker& b : m_blockers) {
+        const float along = glm::dot(b.object->transform().position() - at, way);
+        if (along < 0.0f) {
+            continue; // behind its middle (it has just turned round, say): not in its way
+        }
         waitForBus = waitForBus || b.bus;
-        gap = std::min(gap, glm::dot(b.object->transform().position() - at, forward) - b.reach - frontMetres);
+        gap = std::min(gap, along - b.reach - frontMetres);
+    }
+    if (gap == 1e9f) {
+        return cruiseSpeed;
     }
     if (!waitForBus && now - m_blockedSince >= patienceSeconds) {
         return cruiseSpeed;

@@ -67,6 +67,8 @@ private:
     void steerTo(eng::NavAgent& agent, const glm::vec3& target);
     void rollWheels(float forwardMps, float dtSeconds);
 
+    /// Along the ground, the way it is driving: towards its target.
+    glm::vec3 travelDirection() const;
     /// Would the vehicle run into the bus or another vehicle if it moved on now?
     const RoadHazards::Hazard* aboutToHit(float speedMps);
 

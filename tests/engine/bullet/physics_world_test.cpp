@@ -201,7 +201,7 @@ TEST(BulletTriggers, TriggersIgnoreTriggersAndFixedTriggersIgnoreStatics) {
 
 TEST(BulletTriggers, AZoneDoesNotSeeItsOwnBodyButSeesAnother) {
     // A traffic vehicle: a kinematic body with a solid box and a trigger zone that overlaps it.
-    Log::setConsoleEnabled(false);
+    QuietConsole quietConsole;
     BulletPhysicsWorld world;
     BodyDesc desc;
     desc.type = BodyType::Kinematic;
