@@ -148,5 +148,28 @@ TEST_F(Crossroads, ACarBrakesForTheBusInItsZoneAndWaitsForItButNotForEverForOthe
     EXPECT_GT(car->transform().position().z, waitedAt + 3.0f);
 }
 
+TEST_F(Crossroads, NoseToNoseWithTheBusACarTurnsRoundAndNeverDrivesIntoIt) {
+    lanesObject->addComponent<game::RoadHazards>();
+    eng::GameObject* car = makeCar({-3, 0, -60}, 0);
+    eng::GameObject* bus = makeBus({-3, 0, -38}, 180); // facing the car in its lane
+    float closest = 1e9f;
+    auto watch = [&](double s) {
+        for (int i = 0; i < static_cast<int>(s * 60); ++i) {
+            frames(1);
+            closest =
+                std::min(closest, std::fabs(bus->transform().position().z - car->transform().position().z));
+        }
+    };
+    watch(8.0);
+    EXPECT_LT(car->transform().forward().z, -0.9f) << "kept waiting by the bus nose to nose, it turns round";
+    // The bus comes up nose to nose again before the car may turn round once more: it stands.
+    const float at = car->transform().position().z;
+    bus->transform().setPosition({-3, 0, at - 28.0f});
+    bus->transform().setEulerAngles({0, 0, 0});
+    watch(12.0);
+    EXPECT_GT(closest, 6.0f + 2.2f - 0.3f) << "its front went into the bus";
+    EXPECT_GT(std::fabs(bus->transform().position().z - car->transform().position().z), 6.0f + 2.2f);
+}
+
 } // namespace
 } // namespace traffic_test
