@@ -26,10 +26,12 @@
 #include "game/traffic/road_hazards.h"
 #include "game/traffic/traffic_car_driver.h"
 #include "game/traffic/traffic_lanes.h"
+#include "game/traffic/vehicle_with_path_mover.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,23 +97,34 @@ void BM_GameplayFrameWithTraffic(benchmark::State& state) {
         state.SkipWithError("the gameplay scene did not load");
         return;
     }
+    w.frames(60); // the level is put into the scene once it has loaded
     if (state.range(1) == 0) {
-        for (const char* path : {"PedestrianTraffic", "VehicleTraffic"}) {
-            if (eng::GameObject* o = w.engine->findByPath(path)) {
-                o->setActive(false);
+        // The pools and the level's path-following vehicles, as --no-traffic switches them off.
+        std::vector<eng::GameObject*> traffic;
+        w.engine->forEachObject([&](eng::GameObject& o) {
+            if (o.getComponent<game::MyTrafficController>() ||
+                o.getComponent<game::MyVehicleTrafficController>() ||
+                o.getComponent<game::VehicleWithPathMover>()) {
+                traffic.push_back(&o);
             }
-        }
-        const std::string level = "Level" + std::to_string(state.range(0)) + "/Traffic";
-        if (eng::GameObject* o = w.engine->findByPath(level)) {
+        });
+        for (eng::GameObject* o : traffic) {
             o->setActive(false);
         }
     }
-    w.frames(20 * 60);
+    w.frames(19 * 60);
     for (auto _ : state) {
         w.engine->runFrame(kFrame);
     }
     state.counters["pedestrians"] = w.count("Pedestrian");
-    state.counters["vehicles"] = w.count("VehicleTraffic");
+    int moving = 0;
+    w.engine->forEachObject([&](eng::GameObject& o) {
+        if (o.activeInHierarchy() &&
+            (o.getComponent<game::TrafficCarDriver>() || o.getComponent<game::VehicleWithPathMover>())) {
+            ++moving;
+        }
+    });
+    state.counters["vehicles"] = moving;
 }
 BENCHMARK(BM_GameplayFrameWithTraffic)
     ->ArgNames({"level", "traffic"})
