@@ -246,7 +246,9 @@ void Autopilot::beforeFrame() {
                                      {"timeLimit", m_timeLimit},
                                      {"checkpoints", m_checkpoints.size()},
                                      {"stops", m_stops.size()},
-                                     {"coins", m_coins.size()}});
+                                     {"coins", m_coins.size()},
+                                     {"pedestrians", m_pedestrians},
+                                     {"vehicles", m_vehicles}});
             }
         }
         break;
@@ -311,10 +313,16 @@ void Autopilot::surveyLevel() {
         if (o.isDestroyed()) {
             return;
         }
-        if (o.getComponent<game::MyTrafficController>() ||
-            o.getComponent<game::MyVehicleTrafficController>() ||
-            o.getComponent<game::VehicleWithPathMover>()) {
+        // The pools (their members are their children) and the path-following vehicles.
+        if (o.getComponent<game::MyTrafficController>()) {
             traffic.push_back(&o);
+            m_pedestrians += o.transform().childCount();
+        } else if (o.getComponent<game::MyVehicleTrafficController>()) {
+            traffic.push_back(&o);
+            m_vehicles += o.transform().childCount();
+        } else if (o.getComponent<game::VehicleWithPathMover>()) {
+            traffic.push_back(&o);
+            ++m_vehicles;
         }
         if (o.getComponent<game::CheckPointController>()) {
             checkpoints.push_back(&o);
@@ -331,6 +339,7 @@ void Autopilot::surveyLevel() {
             o->setActive(false);
         }
         eng::logInfo("Autopilot: traffic switched off ({} pools and vehicles)", traffic.size());
+        m_pedestrians = m_vehicles = 0;
     }
     for (eng::GameObject* o : chainOrder<game::CheckPointController>(
              checkpoints, [](game::CheckPointController& c) { return c.nextCheckPoint.get(); })) {

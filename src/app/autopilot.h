@@ -108,6 +108,9 @@ private:
     int m_level;
     int m_bus;
     bool m_traffic = true;
+    /// Traffic in the level as it starts: pool members and path-following vehicles.
+    size_t m_pedestrians = 0;
+    size_t m_vehicles = 0;
     Phase m_phase = Phase::Menu;
     double m_phaseStart = 0.0;
     double m_deadline = 0.0;

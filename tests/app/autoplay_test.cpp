@@ -155,6 +155,9 @@ TEST_P(AutoplayLevel, CompletesWithAFifthOfItsTimeLeft) {
 
     const auto starts = run.events("level_start");
     ASSERT_EQ(starts.size(), 1u);
+    // With the town's traffic: the pools and the level's own path-following vehicles.
+    EXPECT_GE(starts[0]["pedestrians"].get<int>(), 20);
+    EXPECT_GE(starts[0]["vehicles"].get<int>(), 12 + 2);
     const auto ends = run.events("level_end");
     ASSERT_EQ(ends.size(), 1u);
     const json& end = ends[0];
@@ -212,6 +215,9 @@ TEST(Autoplay, TheCountdownDoesNotDependOnTheFrameRate) {
     ASSERT_EQ(slow.exitCode, 0);
     ASSERT_EQ(fast.events("level_end").size(), 1u);
     ASSERT_EQ(slow.events("level_end").size(), 1u);
+    ASSERT_EQ(fast.events("level_start").size(), 1u);
+    EXPECT_EQ(fast.events("level_start")[0]["pedestrians"], 0);
+    EXPECT_EQ(fast.events("level_start")[0]["vehicles"], 0);
     const json a = fast.events("level_end")[0];
     const json b = slow.events("level_end")[0];
     // Every timed wait and arrival of the level resumes on a frame, a tenth of a game second apart at
