@@ -299,6 +299,9 @@ namespace {
 /// behind anything at all, it backs off a little so that traffic waiting for it can go.
 constexpr double kPatienceSeconds = 3.0;
 constexpr double kLongWaitSeconds = 10.0;
+/// After backing off from a vehicle that waits for the bus, the bus keeps back this long while that
+/// vehicle stands (it drives on 5 to 15 s after the bus has left its zone).
+constexpr double kKeepBackSeconds = 16.0;
 /// Slower than this the bus stands, m/s.
 constexpr float kBusStandingMps = 0.5f;
 /// Waiting this long for a pedestrian who does not move, the bus inches on at the creeping speed
@@ -453,6 +456,15 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
                (block->predicted || block->gap > kCreepStopMetres)) {
         advice.speedLimitKmh = std::max(advice.speedLimitKmh, kCreepKmh);
     }
+    const bool keepingBack = standing && !ob.pedestrian && ob.object.get() &&
+                             ob.object.get() == m_backedOffFrom.get() &&
+                             now - m_backedOffAt < kKeepBackSeconds;
+    if (keepingBack) {
+        advice.speedLimitKmh = 0.0f;
+        m_waitingSince = -1.0;
+        advice.path = std::move(path);
+        return advice;
+    }
     // Standing behind whatever is in the way (the nearest one may change while the bus waits).
     if (speedMps > kBusStandingMps) {
         m_waitingSince = -1.0;
@@ -466,6 +478,8 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
         if (standingVehicle && ob.waitsForBus) {
             advice.backOff = true; // it waits for the bus to move away
             m_waitingSince = -1.0;
+            m_backedOffFrom = ob.object;
+            m_backedOffAt = now;
         } else if (standingVehicle && roomToSwerve) {
             if (const auto s = planSwerve(path, *block, speedMps)) {
                 const PathPlace place = placeOnPath(path, ob.position);

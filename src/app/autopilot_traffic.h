@@ -132,6 +132,10 @@ private:
     glm::vec2 m_busForward{0.0f, 1.0f};
     double m_waitingSince = -1.0;
     double m_pedestrianSince = -1.0;
+    /// The vehicle waiting for the bus that it last backed off from, and when: the bus keeps back
+    /// while that one stands, long enough for it to drive on.
+    eng::ObjectRef m_backedOffFrom;
+    double m_backedOffAt = -1.0;
     /// Where the obstacle being passed stands, and how far left the bus goes round it.
     std::optional<glm::vec2> m_passing;
     float m_passWidth = 0.0f;
