@@ -46,6 +46,34 @@ const game::VehicleWithPathMover* pathMoverAbove(const eng::GameObject& o) {
 /// How far in front of a path-following vehicle the bus's middle may be while it keeps the
 /// vehicle standing (its zone, and half the bus).
 constexpr float kPathZoneReachMetres = 12.5f;
+/// A path-following vehicle's zone: this long in front of its hull, as wide as the hull; the bus
+/// counts as in it this much short of touching it.
+constexpr float kPathZoneLengthMetres = 6.2f;
+constexpr float kPathZoneMarginMetres = 0.5f;
+
+/// A rectangle on the ground plane: its middle, its unit forward and half its size (across, along).
+struct GroundBox {
+    glm::vec2 centre;
+    glm::vec2 forward;
+    glm::vec2 half;
+};
+
+/// Half the extent of a box along a unit axis.
+float reachAlong(const GroundBox& b, glm::vec2 axis) {
+    return b.half.x * std::fabs(glm::dot(leftOf(b.forward), axis)) +
+           b.half.y * std::fabs(glm::dot(b.forward, axis));
+}
+
+/// Separating axes: two rectangles overlap unless one of their four edge directions parts them.
+bool overlap(const GroundBox& a, const GroundBox& b) {
+    const glm::vec2 d = b.centre - a.centre;
+    for (const glm::vec2 axis : {a.forward, leftOf(a.forward), b.forward, leftOf(b.forward)}) {
+        if (std::fabs(glm::dot(d, axis)) > reachAlong(a, axis) + reachAlong(b, axis)) {
+            return false;
+        }
+    }
+    return true;
+}
 /// Traffic more than this above or below the bus is not on its road.
 constexpr float kSameLevelMetres = 4.0f;
 /// Room kept beside the bus, metres.
@@ -186,11 +214,20 @@ void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition,
         ob.forward = unitOr(ground(t.forward()), {0, 1});
         ob.halfWidth = 0.5f * box->size.x * scale.x;
         ob.halfLength = 0.5f * box->size.z * scale.z;
-        if (const auto* mover = pathMoverAbove(*o); mover && mover->isVehicleStopped) {
+        // Standing for the bus, or about to drive on after it (when it stops again at once if the
+        // bus is still in front of it).
+        if (const auto* mover = pathMoverAbove(*o);
+            mover && (mover->isVehicleStopped || mover->restartPending())) {
             const glm::vec2 rel = busPosition - ob.position;
             const float ahead = glm::dot(rel, ob.forward);
             const float aside = std::fabs(glm::dot(rel, leftOf(ob.forward)));
-            ob.waitsForBus = ahead > 0.0f && ahead < ob.halfLength + kPathZoneReachMetres && aside < 3.5f;
+            // Straight in front of it, or anywhere over its zone (the bus standing across its way).
+            const GroundBox zone{
+                ob.position + ob.forward * (ob.halfLength + 0.5f * kPathZoneLengthMetres), ob.forward,
+                glm::vec2(ob.halfWidth, 0.5f * kPathZoneLengthMetres) + kPathZoneMarginMetres};
+            const GroundBox bus{busPosition, busForward, m_busHalf};
+            ob.waitsForBus = (ahead > 0.0f && ahead < ob.halfLength + kPathZoneReachMetres && aside < 3.5f) ||
+                             overlap(zone, bus);
         }
         add(*o, ob);
     }
@@ -330,6 +367,7 @@ constexpr float kStraightCos = 0.985f;
 void TrafficCaution::setBusSize(float halfWidth, float halfLength) {
     m_halfWidth = halfWidth;
     m_halfLength = halfLength;
+    m_view.setBusSize(halfWidth, halfLength);
 }
 
 void TrafficCaution::look(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward,
@@ -337,6 +375,20 @@ void TrafficCaution::look(eng::Engine& engine, double now, glm::vec2 busPosition
     m_busPosition = busPosition;
     m_busForward = busForward;
     m_view.survey(engine, now, busPosition, busForward, busY);
+}
+
+bool TrafficCaution::roomBehind(float metres) const {
+    // The bus's footprint stretched back over the way it would reverse.
+    const GroundBox swept{m_busPosition - m_busForward * (0.5f * metres),
+                          m_busForward,
+                          {m_halfWidth, m_halfLength + 0.5f * metres}};
+    for (const TrafficView::Obstacle& ob : m_view.obstacles()) {
+        if (ob.failZone &&
+            overlap(swept, GroundBox{ob.position, ob.forward, {ob.halfWidth, ob.halfLength}})) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::pair<std::string, float>> TrafficCaution::nearestAhead(float metres) const {
@@ -477,6 +529,7 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
         const bool roomToSwerve = block->gap >= kStandingVehicleGap - 2.0f;
         if (standingVehicle && ob.waitsForBus) {
             advice.backOff = true; // it waits for the bus to move away
+            advice.backOffFar = true;
             m_waitingSince = -1.0;
             m_backedOffFrom = ob.object;
             m_backedOffAt = now;

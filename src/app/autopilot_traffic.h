@@ -50,6 +50,8 @@ public:
     /// below the town for a place on the navmesh) is left out.
     void survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward, float busY);
     const std::vector<Obstacle>& obstacles() const { return m_obstacles; }
+    /// Half the bus's footprint (across, along), to tell whether it is over a vehicle's zone.
+    void setBusSize(float halfWidth, float halfLength) { m_busHalf = {halfWidth, halfLength}; }
 
     /// The first obstacle within `maxDistance` of the bus's front along `path` (which starts at the
     /// bus's centre) that is closer to the path than the bus's half width and a margin, now or, for
@@ -65,6 +67,7 @@ private:
     bool m_zonesFound = false;
     std::unordered_map<uint64_t, glm::vec2> m_last;
     double m_lastTime = -1.0;
+    glm::vec2 m_busHalf{1.3f, 6.1f};
 };
 
 /// Where a point lies relative to a polyline: metres along it and signed metres to its left.
@@ -102,11 +105,15 @@ public:
         float speedLimitKmh = 1e9f;
         /// Back off for a moment: something waits for the bus to move away.
         bool backOff = false;
+        /// Backing off clear of a path-following vehicle's zone takes longer than a moment.
+        bool backOffFar = false;
         /// What is in the way ("" when nothing is).
         std::string blocker;
     };
 
     void setBusSize(float halfWidth, float halfLength);
+    /// Whether the bus may back `metres` further without any part of it entering a fail zone.
+    bool roomBehind(float metres) const;
     /// The level's roads, for the room to swerve (may be null; it must outlive this object).
     void setRoads(const route::RoadMap* roads) { m_roads = roads; }
     /// Looks at the traffic; once per frame before advise().
