@@ -52,7 +52,7 @@ constexpr float kRejoinMetres = 9.0f;
 constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
 /// Backing off out of a path-following vehicle's zone, which reaches several metres ahead of it.
-constexpr float kReverseClearSeconds = 3.0f;
+constexpr float kReverseClearSeconds = 4.5f;
 /// Backing, the bus keeps this far from a fail zone behind it, metres.
 constexpr float kReverseRoomMetres = 2.0f;
 constexpr float kStuckSeconds = 2.5f;

@@ -44,7 +44,6 @@ void TrafficCarDriver::onEnabled() {
     m_blockers.clear();
     m_blockedSince = -1.0;
     m_touchingSince = -1.0;
-    m_yieldingSince = -1.0;
     m_turnedAt = -1.0;
     m_hasTarget = false;
 }
@@ -126,16 +125,7 @@ void TrafficCarDriver::onPhysicsStep() {
         } else {
             m_touchingSince = -1.0;
             if (busComing()) {
-                // The bus is about to come by here: let it pass. A bus that stays in its way (nose
-                // to nose, or standing across it) does not come by: turn round then.
-                speed = 0.0f;
-                if (m_yieldingSince < 0.0) {
-                    m_yieldingSince = now;
-                } else if (now - m_yieldingSince >= kGiveWaySeconds) {
-                    turnRound();
-                }
-            } else {
-                m_yieldingSince = -1.0;
+                speed = 0.0f; // the bus is about to come by here: let it pass
             }
         }
     }
@@ -285,7 +275,6 @@ void TrafficCarDriver::turnRound() {
     m_blockers.clear();
     m_blockedSince = -1.0;
     m_touchingSince = -1.0;
-    m_yieldingSince = -1.0;
 }
 
 bool TrafficCarDriver::busComing() {
@@ -297,7 +286,9 @@ bool TrafficCarDriver::busComing() {
     }
     // The road it would cover in the next moments at its cruising speed.
     RoadHazards::Hazard probe;
-    probe.forward = travelDirection();
+    glm::vec3 f = transform().forward();
+    f.y = 0.0f;
+    probe.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
     const float ahead = cruiseSpeed * kYieldSeconds;
     probe.halfWidth = 0.5f * box->size.x;
     probe.halfLength = 0.5f * ahead;

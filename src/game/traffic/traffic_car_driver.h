@@ -83,7 +83,6 @@ private:
     std::vector<Blocker> m_blockers;
     double m_blockedSince = -1.0;
     double m_touchingSince = -1.0;
-    double m_yieldingSince = -1.0;
     double m_turnedAt = -1.0;
     bool m_wheelsBound = false;
     float m_wheelAngle = 0.0f;
