@@ -1,7 +1,9 @@
 #include "app/automation_console.h"
 
 #include "app/json_output.h"
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/platform/preferences.h"
@@ -9,7 +11,6 @@
 #include "game/state/game_contants.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -21,16 +22,15 @@ AutomationConsole::AutomationConsole(eng::Engine& engine, double framesPerSecond
     : m_engine(engine), m_fps(framesPerSecond), m_headless(headless) {}
 
 bool AutomationConsole::load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        printJsonLine({{"type", "error"}, {"text", "cannot read script '" + path + "'"}});
+    std::string error;
+    std::optional<std::string> text = eng::Assets::readText(path, &error, kMaxScriptBytes);
+    if (!text) {
+        printJsonLine({{"type", "error"}, {"text", "cannot read script '" + path + "': " + error}});
         m_failed = true;
         m_done = true;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    loadText(ss.str());
+    loadText(*text);
     return true;
 }
 
@@ -233,15 +233,15 @@ std::string AutomationConsole::commandWait(const std::vector<std::string>& args)
     if (args.size() != 1) {
         return "usage: wait SECONDS";
     }
-    Json v = parseConsoleArgument(args[0]);
-    if (!v.is_number() || v.get<double>() < 0) {
-        return "wait needs a number of seconds, got '" + args[0] + "'";
+    const std::optional<double> seconds = eng::json_number::as<double>(parseConsoleArgument(args[0]));
+    if (!seconds || *seconds < 0 || *seconds > kMaxWaitSeconds) {
+        return "wait needs a number of seconds from 0 to " +
+               std::to_string(static_cast<long>(kMaxWaitSeconds)) + ", got '" + args[0] + "'";
     }
-    double seconds = v.get<double>();
     if (m_headless) {
-        m_framesLeft = static_cast<long>(std::llround(seconds * m_fps));
+        m_framesLeft = static_cast<long>(std::llround(*seconds * m_fps));
     } else {
-        m_waitUntilUnscaled = m_engine.time().unscaledTime() + seconds;
+        m_waitUntilUnscaled = m_engine.time().unscaledTime() + *seconds;
     }
     return "";
 }
@@ -250,11 +250,13 @@ std::string AutomationConsole::commandFrames(const std::vector<std::string>& arg
     if (args.size() != 1) {
         return "usage: frames N";
     }
-    Json v = parseConsoleArgument(args[0]);
-    if (!v.is_number_integer() || v.get<long>() < 0) {
-        return "frames needs a whole number, got '" + args[0] + "'";
+    const Json v = parseConsoleArgument(args[0]);
+    const std::optional<long> frames = v.is_number_integer() ? eng::json_number::as<long>(v) : std::nullopt;
+    if (!frames || *frames < 0 || *frames > kMaxFrames) {
+        return "frames needs a whole number from 0 to " + std::to_string(kMaxFrames) + ", got '" + args[0] +
+               "'";
     }
-    m_framesLeft = v.get<long>();
+    m_framesLeft = *frames;
     return "";
 }
 

@@ -21,6 +21,13 @@ public:
     /// error text, or empty on success.
     using Extension = std::function<std::string(const std::vector<std::string>& args)>;
 
+    /// Longest `wait` (a day) and most `frames` a command may ask for: a longer run is a typing
+    /// error, and would otherwise look like a hang.
+    static constexpr double kMaxWaitSeconds = 86400.0;
+    static constexpr long kMaxFrames = 10'000'000;
+    /// Largest script file read.
+    static constexpr size_t kMaxScriptBytes = 4u << 20;
+
     AutomationConsole(eng::Engine& engine, double framesPerSecond, bool headless);
 
     /// Reads the script; false (with the error printed) when the file cannot be read.

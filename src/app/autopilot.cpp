@@ -121,7 +121,9 @@ std::vector<eng::GameObject*> chainOrder(const std::vector<eng::GameObject*>& ob
 
 Autopilot::Autopilot(eng::Engine& engine, eng::UiSystem& ui, int level, int bus)
     : m_engine(engine), m_ui(ui), m_level(level), m_bus(bus) {
-    m_deadline = kSetUpTimeoutSeconds;
+    // From now: a run may start long after the program did (one level after another).
+    m_phaseStart = now();
+    m_deadline = now() + kSetUpTimeoutSeconds;
 }
 
 double Autopilot::now() const {
@@ -162,6 +164,7 @@ void Autopilot::emit(const char* event, nlohmann::ordered_json fields) {
 
 void Autopilot::finish(int exitCode, const char* result) {
     m_exitCode = exitCode;
+    m_result = result;
     m_phase = Phase::Ending;
     m_phaseStart = now();
     if (eng::DrivableVehicle* v = bus()) {
@@ -277,8 +280,11 @@ void Autopilot::beforeFrame() {
         break;
     }
     case Phase::Ending:
-        if (now() - m_phaseStart >= kEndingSeconds) {
-            m_engine.requestQuit(m_exitCode);
+        if (!m_done && now() - m_phaseStart >= kEndingSeconds) {
+            m_done = true;
+            if (m_quitWhenDone) {
+                m_engine.requestQuit(m_exitCode);
+            }
         }
         break;
     }

@@ -50,6 +50,14 @@ public:
     /// Looks at the game and acts; call once before every frame.
     void beforeFrame();
 
+    /// Whether the end of the level quits the program (the default) or only ends this run, which then
+    /// reports done() (the soak plays one level after another).
+    void setQuitWhenDone(bool quit) { m_quitWhenDone = quit; }
+    /// True once the level has ended and its end has been shown for a moment.
+    bool done() const { return m_done; }
+    /// "completed", "failed" or "timeout" once the level has ended; empty before.
+    const std::string& result() const { return m_result; }
+
 private:
     enum class Phase { Menu, Loading, Objective, EngineStart, Driving, Ending };
 
@@ -115,6 +123,9 @@ private:
     double m_phaseStart = 0.0;
     double m_deadline = 0.0;
     int m_exitCode = 0;
+    bool m_quitWhenDone = true;
+    bool m_done = false;
+    std::string m_result;
 
     std::vector<Checkpoint> m_checkpoints;
     std::vector<Stop> m_stops;

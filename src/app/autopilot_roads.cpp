@@ -49,12 +49,14 @@ RoadMap::RoadMap(const std::vector<Triangle>& roads) {
     }
     // One ring of off-road cells around everything, so every road cell has a finite clearance.
     m_origin = lo - glm::vec2(kCellMetres);
-    m_width = static_cast<int>(std::ceil((hi.x - lo.x) / kCellMetres)) + 3;
-    m_height = static_cast<int>(std::ceil((hi.y - lo.y) / kCellMetres)) + 3;
-    if (static_cast<long>(m_width) * m_height > kMaxCells) {
-        m_width = m_height = 0;
+    // Sized in floating point first: roads far apart must give an empty map, not an int overflow.
+    const double width = std::ceil((static_cast<double>(hi.x) - lo.x) / kCellMetres) + 3;
+    const double height = std::ceil((static_cast<double>(hi.y) - lo.y) / kCellMetres) + 3;
+    if (!(width * height <= static_cast<double>(kMaxCells))) {
         return;
     }
+    m_width = static_cast<int>(width);
+    m_height = static_cast<int>(height);
     m_clearance.assign(static_cast<size_t>(m_width) * m_height, 0);
     for (const Triangle& t : roads) {
         const glm::vec2 tlo = glm::min(t[0], glm::min(t[1], t[2]));
@@ -106,12 +108,14 @@ RoadMap::RoadMap(const std::vector<Triangle>& roads) {
 }
 
 int RoadMap::cellIndex(glm::vec2 p) const {
-    const int x = static_cast<int>(std::floor((p.x - m_origin.x) / kCellMetres));
-    const int y = static_cast<int>(std::floor((p.y - m_origin.y) / kCellMetres));
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+    // Compared before the cast, so a point far off the map (or not finite) cannot overflow an int.
+    const float fx = std::floor((p.x - m_origin.x) / kCellMetres);
+    const float fy = std::floor((p.y - m_origin.y) / kCellMetres);
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(m_width) &&
+          fy < static_cast<float>(m_height))) {
         return -1;
     }
-    return y * m_width + x;
+    return static_cast<int>(fy) * m_width + static_cast<int>(fx);
 }
 
 glm::vec2 RoadMap::cellCentre(int index) const {
@@ -154,7 +158,9 @@ int RoadMap::nearestRoadCell(glm::vec2 p) const {
 
 bool RoadMap::clearLine(glm::vec2 a, glm::vec2 b, int minClearance) const {
     const float length = glm::distance(a, b);
-    const int samples = std::max(1, static_cast<int>(length / (kCellMetres * 0.25f)));
+    // An end off the map fails at its first sample, so a line longer than the map needs no more.
+    const float wanted = std::min(length / (kCellMetres * 0.25f), static_cast<float>(kMaxCells));
+    const int samples = std::isfinite(wanted) ? std::max(1, static_cast<int>(wanted)) : 1;
     for (int s = 0; s <= samples; ++s) {
         const float t = static_cast<float>(s) / static_cast<float>(samples);
         const float fromEnd = std::min(t, 1.0f - t) * length;

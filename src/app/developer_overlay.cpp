@@ -27,6 +27,7 @@ void DeveloperOverlay::draw() {
         ImGui::Text("%.1f fps, %zu objects, %zu routines",
                     t.unscaledDeltaTime() > 0 ? 1.0 / t.unscaledDeltaTime() : 0.0, m_engine.objectCount(),
                     m_engine.routineCount());
+        drawSceneButtons();
         ImGui::Separator();
         for (eng::GameObject* root : m_engine.roots()) {
             drawTree(*root);
@@ -34,6 +35,26 @@ void DeveloperOverlay::draw() {
     }
     ImGui::End();
     drawInspector();
+}
+
+void DeveloperOverlay::drawSceneButtons() {
+    if (!ImGui::CollapsingHeader("Open a scene")) {
+        return;
+    }
+    float rowWidth = 0;
+    const float available = ImGui::GetContentRegionAvail().x;
+    for (const eng::SceneEntry& entry : m_engine.scenes().entries()) {
+        const float width = ImGui::CalcTextSize(entry.name.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
+        if (rowWidth > 0 && rowWidth + width < available) {
+            ImGui::SameLine();
+        } else {
+            rowWidth = 0;
+        }
+        rowWidth += width + ImGui::GetStyle().ItemSpacing.x;
+        if (ImGui::Button(entry.name.c_str())) {
+            m_engine.scenes().loadScene(entry.name);
+        }
+    }
 }
 
 void DeveloperOverlay::drawTree(eng::GameObject& object) {
@@ -86,7 +107,7 @@ void DeveloperOverlay::drawInspector() {
             if (ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
                 for (const eng::TypeInfo* t = type; t; t = t->base) {
                     for (const eng::FieldInfo& f : t->fields) {
-                        std::string value = f.get(*c).dump();
+                        std::string value = eng::jsonText(f.get(*c));
                         ImGui::TextWrapped("%s: %s", f.name.c_str(), value.c_str());
                     }
                 }

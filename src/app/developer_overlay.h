@@ -7,8 +7,9 @@ class GameObject;
 
 namespace app {
 
-/// The developer overlay (F1 in a window): the scene's object tree and an inspector showing the
-/// selected object's components and fields, both read from the registry. Drawn with Dear ImGui.
+/// The developer overlay (F1 in a window): buttons that open any scene of the table, the scene's
+/// object tree and an inspector showing the selected object's components and fields, both read
+/// from the registry. Drawn with Dear ImGui.
 class DeveloperOverlay {
 public:
     explicit DeveloperOverlay(eng::Engine& engine) : m_engine(engine) {}
@@ -16,6 +17,8 @@ public:
     void draw();
 
 private:
+    /// One button per scene of the table: opens it (at the end of the frame).
+    void drawSceneButtons();
     void drawTree(eng::GameObject& object);
     void drawInspector();
 

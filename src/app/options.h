@@ -5,6 +5,12 @@
 
 namespace app {
 
+/// Latest game time a --screenshot may be taken at (a day).
+constexpr double kMaxScreenshotAtSeconds = 86400.0;
+
+/// Longest soak run, in minutes (a week).
+constexpr double kMaxSoakMinutes = 7 * 24 * 60;
+
 /// The command line of busgame.
 struct Options {
     bool headless = false;
@@ -22,6 +28,8 @@ struct Options {
     int autoplayBus = 0;
     /// The autopilot's level is played without the town's pedestrians and vehicles.
     bool noTraffic = false;
+    /// Minutes of a soak run (0: none).
+    double soakMinutes = 0;
     bool validateOnly = false;
     /// Print frame-time percentiles and the peak memory at the end of the run.
     bool stats = false;
@@ -29,6 +37,8 @@ struct Options {
     bool offline = false;
     /// With validateOnly: where to record that the files passed (the build's own check).
     std::string validationStamp;
+    /// A scene of the table to open once the start-up scene has set up what it keeps (empty: none).
+    std::string scene;
 };
 
 /// Parses the command line. Returns nullopt when the program should exit with *exitCode (help,

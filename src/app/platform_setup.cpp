@@ -9,6 +9,7 @@
 #include "engine/navigation/null_nav_system.h"
 #include "engine/physics/physics_system.h"
 #include "engine/platform/app_services.h"
+#include "engine/platform/desktop_android_bridge.h"
 #include "engine/platform/null_web_transport.h"
 #include "engine/platform/web_requests.h"
 #include "engine/render/render_system.h"
@@ -32,6 +33,9 @@
 #endif
 #if BUSGAME_HAS_ENGINE_CURL
 #include "engine/platform/curl/curl_web_transport.h"
+#endif
+#if BUSGAME_HAS_ENGINE_ANDROID
+#include "engine/platform/android/jni_android_bridge.h"
 #endif
 #if BUSGAME_HAS_ENGINE_BULLET
 #include "engine/physics/bullet/bullet_physics_world.h"
@@ -144,12 +148,11 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode, bool offline)
         auto services = std::make_unique<eng::SdlAppServices>();
         services->setWindow(m_window->sdlWindow());
         services->setWindowSizeSource(realSize);
+        services->setFullscreenHandler([window](bool fullscreen) { window->setFullscreen(fullscreen); });
         m_appServices = std::move(services);
     }
 #endif
-    if (!m_appServices) {
-        m_appServices = std::make_unique<eng::AppServices>();
-    }
+    setUpAppServices();
     // Input first: the UI reads this frame's touches in its own beginFrame.
     m_input = std::make_unique<eng::InputSystem>(m_inputBackend.get());
 #if BUSGAME_HAS_WINDOW
@@ -184,6 +187,21 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode, bool offline)
     }
 }
 
+void PlatformSetup::setUpAppServices() {
+    if (!m_appServices) {
+        m_appServices = std::make_unique<eng::AppServices>();
+    }
+    m_appServices->setStoreHost(m_engine.configString("store/host", "https://play.google.com"));
+#if BUSGAME_HAS_ENGINE_ANDROID
+    m_appServices->setStoreAppAvailable(true);
+    m_bridge = std::make_unique<eng::JniAndroidBridge>();
+#else
+    eng::DesktopBridgeSettings bridge;
+    bridge.immersiveFullscreen = m_engine.configBool("platform/immersiveFullscreen", false);
+    m_bridge = std::make_unique<eng::DesktopAndroidBridge>(*m_appServices, bridge);
+#endif
+}
+
 PlatformSetup::~PlatformSetup() {
     m_engine.removeSystem(m_render.get());
     m_engine.removeSystem(m_physics.get());
@@ -196,6 +214,7 @@ PlatformSetup::~PlatformSetup() {
     m_web.reset();
     m_render.reset();
     m_physics.reset();
+    m_bridge.reset();
     m_renderer.reset();
     m_window.reset();
 }

@@ -11,6 +11,7 @@ class NavigationSystem;
 class AudioDevice;
 class AudioSystem;
 class AppServices;
+class AndroidBridge;
 class RenderSystem;
 class PhysicsSystem;
 class GlWindow;
@@ -28,8 +29,9 @@ enum class RunMode {
 };
 
 /// The platform back ends and engine systems of a run, created in order and plugged into the
-/// engine: input, UI, navigation, audio and rendering (and the window when there is one). Headless
-/// runs use the null twins where a device would be needed.
+/// engine: input, UI, navigation, audio and rendering (and the window when there is one), the app
+/// services and the Android bridge (JNI on Android, the desktop back end elsewhere). Headless runs
+/// use the null twins where a device would be needed.
 class PlatformSetup {
 public:
     /// Asks for `mode`; a window that cannot be opened falls back to headless, with a log line.
@@ -42,18 +44,21 @@ public:
     eng::UiSystem& ui() { return *m_ui; }
     eng::RenderSystem& render() { return *m_render; }
     eng::AppServices& appServices() { return *m_appServices; }
+    eng::AndroidBridge& androidBridge() { return *m_bridge; }
     eng::AudioDevice& audioDevice() { return *m_audioDevice; }
     eng::WebRequests& web() { return *m_web; }
     eng::NavigationSystem& navigation() { return *m_nav; }
 
 private:
     bool openWindow(bool hidden);
+    void setUpAppServices();
 
     eng::Engine& m_engine;
     RunMode m_mode;
     std::unique_ptr<eng::GlWindow> m_window;
     std::unique_ptr<eng::GlRenderer> m_renderer;
     std::unique_ptr<eng::AppServices> m_appServices;
+    std::unique_ptr<eng::AndroidBridge> m_bridge;
     std::unique_ptr<eng::PhysicsSystem> m_physics;
     std::unique_ptr<eng::RenderSystem> m_render;
     std::unique_ptr<eng::InputBackend> m_inputBackend;

@@ -9,6 +9,7 @@
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/platform_setup.h"
+#include "app/soak_runner.h"
 #include "app/validation_stamp.h"
 #include "app/web_console_command.h"
 #include "engine/ads/ad_sandbox.h"
@@ -54,6 +55,9 @@ void onSignal(int) {
     g_stopRequested = true;
 }
 
+/// Largest edition settings file read (the shipped one is about a kilobyte).
+constexpr size_t kMaxConfigBytes = 1u << 20;
+
 eng::Json loadConfig(const std::string& file) {
     eng::Json config = eng::Json::object();
     std::string path = file;
@@ -65,7 +69,7 @@ eng::Json loadConfig(const std::string& file) {
         path = *found;
     }
     std::string error;
-    auto text = eng::Assets::readText(path, &error);
+    auto text = eng::Assets::readText(path, &error, kMaxConfigBytes);
     if (!text) {
         eng::logError("Edition settings '{}' cannot be read ({}); using defaults", path, error);
         return config;
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<AutomationConsole> m_console;
     std::unique_ptr<Autopilot> m_autopilot;
     FrameStats m_frameStats;
+    std::unique_ptr<SoakRunner> m_soak;
     int m_logListener = 0;
     int m_exitCode = 0;
 };
@@ -172,6 +177,7 @@ bool Program::setUp() {
     // offscreen runs use a fixed step and repeat exactly.
     m_engine->time().setRealTime(m_platform->mode() == RunMode::Windowed);
     m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
+    m_engine->setAndroidBridge(&m_platform->androidBridge());
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);
     m_engine->freezeSystems(); // every platform part is in place: the frame's table is fixed now
     m_scenes->addLoadedListener([](const eng::SceneEntry& e) {
@@ -185,6 +191,15 @@ bool Program::setUp() {
     }
     if (m_options.validateOnly) {
         eng::logInfo("Every scene and template file is valid");
+        return false;
+    }
+    if (!m_options.scene.empty() && !m_scenes->hasScene(m_options.scene)) {
+        std::string known;
+        for (const eng::SceneEntry& e : m_scenes->entries()) {
+            known += (known.empty() ? "" : ", ") + e.name;
+        }
+        eng::logError("--scene {}: there is no such scene (the scenes are {})", m_options.scene, known);
+        m_exitCode = 7;
         return false;
     }
     if (!m_options.script.empty()) {
@@ -207,10 +222,18 @@ bool Program::setUp() {
         m_autopilot = std::make_unique<Autopilot>(*m_engine, m_platform->ui(), *m_options.autoplayLevel,
                                                   m_options.autoplayBus);
         m_autopilot->setTraffic(!m_options.noTraffic);
+    } else if (m_options.soakMinutes > 0) {
+        m_soak = std::make_unique<SoakRunner>(*m_engine, m_platform->ui(), m_platform->input().input(),
+                                              m_options.soakMinutes, m_options.seed);
     }
     if (!m_scenes->loadSceneNow(game::SceneNames::kStartUpIndex)) {
         m_exitCode = 2;
         return false;
+    }
+    if (!m_options.scene.empty()) {
+        // The start-up scene creates what every scene keeps (sound, immersive mode, ...); the asked
+        // scene replaces it at the end of the first frame, before its own forwarder fires.
+        m_scenes->loadScene(m_options.scene);
     }
     return !m_engine->quitRequested();
 }
@@ -274,6 +297,19 @@ void Program::addConsoleCommands(AutomationConsole& console) {
         }
         return "";
     });
+    for (bool down : {true, false}) {
+        const std::string name = down ? "hold" : "release";
+        console.addCommand(name, [this, name, down](const std::vector<std::string>& args) -> std::string {
+            if (args.size() != 1) {
+                return "usage: " + name + " KEY";
+            }
+            eng::Input& input = m_platform->input().input();
+            if (!(down ? input.pressKey(args[0]) : input.releaseKey(args[0]))) {
+                return "unknown key '" + args[0] + "'";
+            }
+            return "";
+        });
+    }
 }
 
 RunMode Program::chooseMode() const {
@@ -352,6 +388,9 @@ int Program::runLoop() {
         if (m_autopilot) {
             m_autopilot->beforeFrame();
         }
+        if (m_soak) {
+            m_soak->beforeFrame();
+        }
         double dt = fixedDt;
         if (!fixedStep) {
             auto now = std::chrono::steady_clock::now();
@@ -372,8 +411,11 @@ void Program::tearDown() {
     }
     m_console.reset();
     m_autopilot.reset();
+    m_soak.reset();
     if (m_engine) {
         m_engine->unloadSceneObjects();
+        // The kept objects outlive the platform below; they must not reach its bridge any more.
+        m_engine->setAndroidBridge(nullptr);
         m_engine->releaseSystems(); // the parts now leave one by one
     }
     m_ads.reset();

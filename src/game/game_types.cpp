@@ -2,7 +2,10 @@
 
 #include "engine/ads/ad_overlay.h"
 #include "engine/core/registry.h"
+#include "game/ads/ad_calling_test.h"
 #include "game/ads/ad_initializer.h"
+#include "game/ads/ads_controller.h"
+#include "game/ads/ads_test_scene_handler.h"
 #include "game/ads/google_mobile_ads_rewarded_video_ad.h"
 #include "game/ads/interstitial_ad_scene.h"
 #include "game/ads/rect_angle_ads.h"
@@ -46,6 +49,17 @@
 #include "game/menus/purchase_button_label.h"
 #include "game/menus/showroom_bus.h"
 #include "game/menus/vehicles_rotate_controller.h"
+#include "game/platform/fps.h"
+#include "game/platform/fps_display.h"
+#include "game/platform/frame_rate_toggle.h"
+#include "game/platform/immersive_mode_enabler.h"
+#include "game/platform/share_and_rate.h"
+#include "game/samples/ad_mob_wp8.h"
+#include "game/samples/ball_controller.h"
+#include "game/samples/camera_controller.h"
+#include "game/samples/demo_script.h"
+#include "game/samples/rotators.h"
+#include "game/samples/run_time_terrain_convertion.h"
 #include "game/state/loading.h"
 #include "game/state/loading_indicator.h"
 #include "game/state/sound_manager.h"
@@ -102,6 +116,9 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<AdInitializer>();
     AdInitializer::registerStatics(registry);
     registry.add<GoogleMobileAdsRewardedVideoAd>();
+    registry.add<AdCallingTest>();
+    registry.add<AdsTestSceneHandler>();
+    registry.add<AdsController>();
     // Level play.
     registry.add<HUD>();
     registry.add<LevelLoader>();
@@ -143,6 +160,21 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<ShowroomBus>();
     registry.add<orbitCamera>();
     registry.add<dummy>();
+    // Platform helpers.
+    registry.add<ShareAndRate>();
+    registry.add<ImmersiveModeEnabler>();
+    registry.add<FpsDisplay>();
+    registry.add<fps>();
+    registry.add<FrameRateToggle>();
+    registry.add<FrameRateSwitch>();
+    // Sample and tool scripts.
+    registry.add<BallController>();
+    registry.add<CameraController>();
+    registry.add<Rotator>();
+    registry.add<AxisRotator>();
+    registry.add<DemoScript>();
+    registry.add<AdMobWP8>();
+    registry.add<RunTime_Terrain_Convertion>();
 }
 
 } // namespace game

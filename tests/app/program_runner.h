@@ -35,9 +35,12 @@ protected:
                   const std::string& environment = "") {
         fs::path scriptPath = dir / "script.txt";
         std::ofstream(scriptPath) << script;
+        return runWith("--script " + scriptPath.string() + " " + extraArgs, environment);
+    }
+    /// Runs headless in the data folder with these arguments only.
+    RunResult runWith(const std::string& args, const std::string& environment = "") {
         std::string cmd = environment + " " + std::string(BUSGAME_BINARY) + " --headless --data-dir " +
-                          (dir / "data").string() + " --script " + scriptPath.string() + " " + extraArgs +
-                          " 2>/dev/null";
+                          (dir / "data").string() + " " + args + " 2>/dev/null";
         RunResult r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) {

@@ -51,15 +51,123 @@ TEST_P(FailingScripts, StopTheRunWithAnErrorLineAndANonZeroExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingScripts,
-    ::testing::Values(BadScript{"UnknownCommand", "frames 2\nfly away\nscene\n", "unknown command 'fly'"},
-                      BadScript{"UnknownOperation", "call ZorvStartLoading.Fly\nscene\n",
-                                "no operation 'Fly'"},
-                      BadScript{"UnknownTarget", "call Nobody.LoadLevel x\nscene\n", "unknown operation"},
-                      BadScript{"BadWait", "wait soon\nscene\n", "wait needs a number"},
-                      BadScript{"BadArgumentCount", "call ZorvApplication.LoadLevel\nscene\n", "argument"},
-                      BadScript{"UnknownPath", "get Nowhere/Thing\nscene\n", "no object at path"},
-                      BadScript{"ExtraArgument", "scene now\nscene\n", "takes no arguments"}),
+    ::testing::Values(
+        BadScript{"UnknownCommand", "frames 2\nfly away\nscene\n", "unknown command 'fly'"},
+        BadScript{"UnknownOperation", "call ZorvStartLoading.Fly\nscene\n", "no operation 'Fly'"},
+        BadScript{"UnknownTarget", "call Nobody.LoadLevel x\nscene\n", "unknown operation"},
+        BadScript{"BadWait", "wait soon\nscene\n", "wait needs a number"},
+        BadScript{"BadArgumentCount", "call ZorvApplication.LoadLevel\nscene\n", "argument"},
+        BadScript{"UnknownPath", "get Nowhere/Thing\nscene\n", "no object at path"},
+        BadScript{"ExtraArgument", "scene now\nscene\n", "takes no arguments"},
+        BadScript{"NegativeWait", "wait -1\nscene\n", "from 0 to 86400"},
+        BadScript{"WaitBeyondADay", "wait 1e17\nscene\n", "from 0 to 86400"},
+        BadScript{"WaitBeyondEveryWholeNumber", "wait 1e300\nscene\n", "from 0 to 86400"},
+        BadScript{"WaitBeyondADouble", "wait 1e999\nscene\n", "from 0 to 86400"},
+        BadScript{"FramesBeyondTheLimit", "frames 9223372036854775807\nscene\n", "from 0 to 10000000"},
+        BadScript{"FramesBeyondALong", "frames 18446744073709551616\nscene\n", "from 0 to 10000000"},
+        BadScript{"ArgumentBeyondItsParameter", "wait 2\ncall MainMenus.SelectedLevelNo 1e300\nscene\n",
+                  "from -2147483648 to 2147483647"},
+        BadScript{"ArgumentThatIsNoUtf8", "wait 2\ncall MainMenus.SelectedLevelNo \"\xff\"\nscene\n",
+                  "expected a whole number"},
+        BadScript{"FractionForAWholeNumber", "wait 2\ncall MainMenus.SelectedLevelNo 1.5\nscene\n",
+                  "expected a whole number"}),
     [](const ::testing::TestParamInfo<BadScript>& info) { return info.param.name; });
+
+TEST_F(Program, AScriptThatCannotBeReadWholeFailsTheRun) {
+    fs::create_directories(dir / "folder");
+    for (const std::string& script :
+         {(dir / "folder").string(), std::string("/dev/zero"), (dir / "missing.txt").string()}) {
+        RunResult r = runWith("--script " + script);
+        EXPECT_EQ(r.exitCode, 3) << script << r.raw;
+        auto errors = ofType(r, "error");
+        ASSERT_EQ(errors.size(), 1u) << script << r.raw;
+        EXPECT_NE(errors[0]["text"].get<std::string>().find("cannot read script"), std::string::npos)
+            << r.raw;
+    }
+}
+
+TEST_F(Program, EditionSettingsThatCannotBeReadWholeLeaveTheDefaults) {
+    std::ofstream(dir / "script.txt") << "wait 2\nscene\n";
+    RunResult r = runWith("--config /dev/zero --script " + (dir / "script.txt").string());
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    ASSERT_EQ(ofType(r, "scene").size(), 1u) << r.raw;
+    EXPECT_EQ(ofType(r, "scene")[0]["name"], "MainMenu");
+    bool logged = false;
+    for (const json& j : ofType(r, "event")) {
+        logged |= j.value("text", "").find("larger than") != std::string::npos;
+    }
+    EXPECT_TRUE(logged) << r.raw;
+}
+
+TEST_F(Program, NonFiniteOrOutOfRangeNumbersOnTheCommandLineAreRefused) {
+    for (const char* args : {"--fps nan", "--fps inf", "--fps -nan", "--fps 0", "--fps 1e300", "--at nan",
+                             "--at inf", "--at 1e300", "--at -1", "--autoplay 1e300", "--seed -1",
+                             "--seed 18446744073709551616", "--seed 1e3"}) {
+        RunResult r = runWith(std::string(args) + " --autoplay 0");
+        EXPECT_NE(r.exitCode, 0) << args << r.raw;
+        EXPECT_TRUE(ofType(r, "autoplay").empty()) << args << ": the run never starts";
+    }
+}
+
+TEST_F(Program, ValidationRefusesWhatTheLevelWouldRefuseOrNeverReach) {
+    struct Damage {
+        const char* name;
+        std::function<void(json& checkpoint)> apply;
+        const char* expect;
+    };
+    const Damage damages[] = {
+        {"a flat checkpoint",
+         [](json& cp) {
+             cp["components"][0]["size"] = {11, 0, 3};
+         },
+         "BoxCollider.size"},
+        {"a checkpoint far below the town", [](json& cp) { cp["position"][1] = -2147483649LL; }, "position"},
+    };
+    fs::path assets = dir / "assets";
+    fs::copy(BUSGAME_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+    const fs::path level = assets / "templates" / "level_3.json";
+    const json original = json::parse(std::ifstream(level));
+    EXPECT_EQ(runWith("--validate --assets " + assets.string()).exitCode, 0) << "the shipped files pass";
+    for (const Damage& d : damages) {
+        json damaged = original;
+        json& checkpoint = damaged["root"]["children"][0]["children"][0];
+        ASSERT_EQ(checkpoint["components"][0]["type"], "BoxCollider");
+        d.apply(checkpoint);
+        std::ofstream(level) << damaged.dump(1);
+        std::ofstream(dir / "script.txt") << "quit\n";
+        RunResult r =
+            runWith("--validate --assets " + assets.string() + " --script " + (dir / "script.txt").string());
+        EXPECT_EQ(r.exitCode, 2) << d.name << r.raw;
+        bool named = false;
+        for (const json& j : ofType(r, "event")) {
+            std::string t = j.value("text", "");
+            named |= t.find("level_3.json") != std::string::npos && t.find(d.expect) != std::string::npos;
+        }
+        EXPECT_TRUE(named) << d.name << r.raw;
+    }
+}
+
+TEST_F(Program, ASoakPlaysTheLevelsInTurnAndSummarises) {
+    std::ofstream(dir / "edition.json") << R"({"ads": {"default": {"failureMode": "random"}}})";
+    RunResult r = runWith("--fps 30 --soak 0.05 --config " + (dir / "edition.json").string());
+    EXPECT_EQ(r.exitCode, 0) << r.raw;
+    std::vector<json> levels, summaries;
+    for (const json& j : ofType(r, "soak")) {
+        if (j["event"] == "level") {
+            levels.push_back(j);
+        } else if (j["event"] == "summary") {
+            summaries.push_back(j);
+        }
+    }
+    ASSERT_EQ(summaries.size(), 1u) << r.raw;
+    ASSERT_GE(levels.size(), 1u) << r.raw;
+    EXPECT_EQ(summaries[0]["levels"], levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i]["level"], i % 10) << "level after level";
+        EXPECT_NE(levels[i]["result"], "timeout") << levels[i].dump();
+        EXPECT_GT(levels[i]["rssMb"].get<double>(), 0.0);
+    }
+}
 
 TEST_F(Program, GetPrintsTheObjectAndItsComponentFields) {
     RunResult r = run("frames 1\nget StartUp\n");

@@ -13,11 +13,9 @@ namespace scenario_run {
 
 using nlohmann::json;
 
-/// Runs build/busgame headless on a scenario script in a fresh data folder; returns its JSON lines.
-inline std::vector<json> runScenario(const std::string& script, int& exitCode) {
-    const testing_support::TempDir data("busgame-scenario");
-    const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --seed 3 --data-dir " +
-                            data.path().string() + " --script " + script + " 2>/dev/null";
+/// Runs build/busgame with these arguments (its standard error dropped); returns its JSON lines.
+inline std::vector<json> runProgram(const std::string& arguments, int& exitCode) {
+    const std::string cmd = std::string(BUSGAME_BINARY) + " " + arguments + " 2>/dev/null";
     std::vector<json> lines;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -44,6 +42,13 @@ inline std::vector<json> runScenario(const std::string& script, int& exitCode) {
         start = end + 1;
     }
     return lines;
+}
+
+/// Runs build/busgame headless on a scenario script in a fresh data folder; returns its JSON lines.
+inline std::vector<json> runScenario(const std::string& script, int& exitCode) {
+    const testing_support::TempDir data("busgame-scenario");
+    return runProgram("--headless --seed 3 --data-dir " + data.path().string() + " --script " + script,
+                      exitCode);
 }
 
 inline const json* firstOf(const std::vector<json>& lines, const std::string& type,

@@ -8,6 +8,8 @@
 #include "engine/navigation/nav_mesh_cache.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/navigation/recast/recast_nav_system.h"
+#include "engine/platform/app_services.h"
+#include "engine/platform/preferences.h"
 #include "engine/scene/scene_manager.h"
 #include "game/game_types.h"
 
@@ -58,6 +60,12 @@ bool bakeSceneNavMeshes(const std::string& assetsDir, const std::string& generat
         eng::NavigationSystem navigation(&backEnd);
         navigation.setMeshCache(&cache);
         eng::Engine engine(gameRegistry());
+        // Objects made with a scene may ask for the device's services (the kept start-up objects
+        // read the saved settings and the platform flags): the baker's engine has the headless twins.
+        eng::MemoryPreferences prefs;
+        eng::AppServices app;
+        engine.setPrefs(&prefs);
+        engine.setApp(&app);
         eng::SceneManager scenes(engine);
         engine.addSystem(&navigation);
         eng::LoadError error;

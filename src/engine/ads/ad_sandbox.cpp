@@ -24,11 +24,10 @@ std::vector<std::pair<int, std::function<void(const AdActivity&)>>>& listeners()
 int g_nextListener = 1;
 
 bool readFailureMode(const std::string& text, AdFailureMode* mode) {
-    static const std::pair<const char*, AdFailureMode> kModes[] = {{"none", AdFailureMode::None},
-                                                                   {"no-fill", AdFailureMode::NoFill},
-                                                                   {"error", AdFailureMode::Error},
-                                                                   {"throw", AdFailureMode::Throw},
-                                                                   {"silent", AdFailureMode::Silent}};
+    static const std::pair<const char*, AdFailureMode> kModes[] = {
+        {"none", AdFailureMode::None},     {"no-fill", AdFailureMode::NoFill},
+        {"error", AdFailureMode::Error},   {"throw", AdFailureMode::Throw},
+        {"silent", AdFailureMode::Silent}, {"random", AdFailureMode::Random}};
     for (const auto& [name, value] : kModes) {
         if (text == name) {
             *mode = value;
@@ -97,8 +96,9 @@ AdNetworkSettings AdNetworkSettings::fromJson(const nlohmann::json& j, const AdN
     if (j.contains("failureMode")) {
         const auto& v = j["failureMode"];
         if (!v.is_string() || !readFailureMode(v.get<std::string>(), &s.failureMode)) {
-            logError("Ad sandbox setting {}/failureMode must be none, no-fill, error, throw or silent",
-                     networkName);
+            logError(
+                "Ad sandbox setting {}/failureMode must be none, no-fill, error, throw, silent or random",
+                networkName);
         }
     }
     for (const char* key : {"acceptedIds", "rejectedIds"}) {
@@ -301,6 +301,20 @@ void AdSandbox::takeHandedOver(bool wait) {
     });
 }
 
+namespace {
+/// Runs one answer of a network. A handler that lets an error out is a fault of its own, but it must
+/// not end the frame loop: the error is logged and the other answers still run.
+void runAnswer(const std::function<void()>& answer) {
+    try {
+        answer();
+    } catch (const std::exception& e) {
+        logError("Ad sandbox: an ad event handler failed: {}", e.what());
+    } catch (...) {
+        logError("Ad sandbox: an ad event handler failed");
+    }
+}
+} // namespace
+
 void AdSandbox::runDueTimed() {
     size_t due = 0;
     while (due < m_arrived.size() && m_arrived[due].dueSeconds <= m_nowSeconds + 1e-9) {
@@ -318,7 +332,7 @@ void AdSandbox::runDueTimed() {
     m_arrived.erase(m_arrived.begin(), m_arrived.begin() + static_cast<std::ptrdiff_t>(due));
     m_inFlight -= run.size();
     for (auto& answer : run) {
-        answer();
+        runAnswer(answer);
     }
 }
 
@@ -333,7 +347,7 @@ void AdSandbox::deliverDue() {
         }
         std::erase_if(m_framed, [this](const Framed& f) { return f.dueFrame <= m_frame; });
         for (auto& answer : run) {
-            answer();
+            runAnswer(answer);
         }
     }
     if (m_inFlight == 0) {
@@ -360,13 +374,24 @@ bool AdSandbox::decideFill(const AdNetworkSettings& network) {
     return unit(m_rng) < network.fillRate || network.fillRate >= 1.0;
 }
 
+AdFailureMode AdSandbox::failureNow(const AdNetworkSettings& network) {
+    if (network.failureMode != AdFailureMode::Random) {
+        return network.failureMode;
+    }
+    static const AdFailureMode kDraws[] = {AdFailureMode::None,  AdFailureMode::None,   AdFailureMode::None,
+                                           AdFailureMode::None,  AdFailureMode::NoFill, AdFailureMode::Error,
+                                           AdFailureMode::Throw, AdFailureMode::Silent};
+    std::uniform_int_distribution<size_t> pick(0, std::size(kDraws) - 1);
+    return kDraws[pick(m_rng)];
+}
+
 AdLoadDecision AdSandbox::decideLoad(const AdNetworkSettings& network, const std::string& problem) {
     AdLoadDecision d;
     if (!problem.empty()) {
         d.error = problem;
         return d;
     }
-    switch (network.failureMode) {
+    switch (failureNow(network)) {
     case AdFailureMode::Silent:
         d.answered = false;
         return d;
@@ -378,6 +403,7 @@ AdLoadDecision AdSandbox::decideLoad(const AdNetworkSettings& network, const std
         d.error = "Internal error";
         return d;
     case AdFailureMode::None:
+    case AdFailureMode::Random:
         break;
     }
     d.filled = decideFill(network);

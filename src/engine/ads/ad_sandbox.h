@@ -36,6 +36,9 @@ enum class AdFailureMode {
     Throw,
     /// Loads are taken but never answered.
     Silent,
+    /// Each call and each load draws one of the modes above from the sandbox's seeded source: half of
+    /// them work, the others fail in one of the four ways (soak runs use this).
+    Random,
 };
 
 /// What a broken client library throws (failure mode Throw).
@@ -48,7 +51,7 @@ struct AdSdkError : std::runtime_error {
 ///     "admob": {"fillRate": 0.9, "latencySeconds": 0.4, "latencyFrames": 2, "failureMode": "none",
 ///               "acceptedIds": [], "rejectedIds": [], "videoSeconds": 5}
 ///
-/// failureMode is one of "none", "no-fill", "error", "throw", "silent". An identifier is refused
+/// failureMode is one of "none", "no-fill", "error", "throw", "silent", "random". An identifier is refused
 /// when it is empty, listed in rejectedIds, missing from a non-empty acceptedIds, or is a bare key
 /// name (only capitals, digits and underscores, starting with a capital: what an unconfigured
 /// build passes).
@@ -188,6 +191,9 @@ public:
     size_t pendingAnswers() const;
     /// Decides whether a load fills (main thread only, from the seeded source).
     bool decideFill(const AdNetworkSettings& network);
+    /// The way the network fails this call: its failure mode, or for Random one drawn now (main thread
+    /// only, from the seeded source).
+    AdFailureMode failureNow(const AdNetworkSettings& network);
     /// The whole answer to a load: `problem` (a refused identifier and the like) fails it at once,
     /// then the failure mode, then the fill rate.
     AdLoadDecision decideLoad(const AdNetworkSettings& network, const std::string& problem);

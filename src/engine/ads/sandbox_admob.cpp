@@ -288,7 +288,7 @@ const AdNetworkSettings& SandboxAdMob::settings() const {
 }
 
 void SandboxAdMob::checkCall(const char* call) const {
-    if (settings().failureMode == AdFailureMode::Throw) {
+    if (m_sandbox.failureNow(settings()) == AdFailureMode::Throw) {
         throw AdSdkError(std::string("AdMob ") + call + ": the client library failed");
     }
 }
@@ -331,6 +331,12 @@ std::shared_ptr<AdMobBannerView> SandboxAdMob::createBannerView(const std::strin
                                                                 AdMobPosition position) {
     checkCall("createBannerView");
     return std::make_shared<AdMobBannerView>(m_sandbox.weak_from_this(), adUnitId, size, position);
+}
+
+std::shared_ptr<AdMobAdLoader> SandboxAdMob::createAdLoader(const std::string& adUnitId,
+                                                            const std::vector<std::string>& templateIds) {
+    checkCall("createAdLoader");
+    return std::make_shared<AdMobAdLoader>(m_sandbox.weak_from_this(), adUnitId, templateIds);
 }
 
 std::shared_ptr<AdMobInterstitial> SandboxAdMob::createInterstitial(const std::string& adUnitId) {

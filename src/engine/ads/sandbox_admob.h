@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ads/ad_sandbox.h"
+#include "engine/ads/sandbox_native_ads.h"
 
 #include <memory>
 #include <string>
@@ -114,6 +115,9 @@ public:
                                                       AdMobPosition position);
     std::shared_ptr<AdMobInterstitial> createInterstitial(const std::string& adUnitId);
     AdMobRewardedVideo& rewardedVideo();
+    /// A loader of native ads for an ad unit that takes custom native template ads of these templates.
+    std::shared_ptr<AdMobAdLoader> createAdLoader(const std::string& adUnitId,
+                                                  const std::vector<std::string>& templateIds);
 
     const AdNetworkSettings& settings() const;
     /// Throws AdSdkError in failure mode Throw.

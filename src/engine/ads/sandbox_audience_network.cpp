@@ -241,7 +241,7 @@ const AdNetworkSettings& SandboxAudienceNetwork::settings() const {
 }
 
 void SandboxAudienceNetwork::checkCall(const char* call) const {
-    if (settings().failureMode == AdFailureMode::Throw) {
+    if (m_sandbox.failureNow(settings()) == AdFailureMode::Throw) {
         throw AdSdkError(std::string("Audience Network ") + call + ": the client library failed");
     }
 }

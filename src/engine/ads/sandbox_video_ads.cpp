@@ -19,7 +19,7 @@ const AdNetworkSettings& SandboxVideoAds::settings() const {
 }
 
 void SandboxVideoAds::checkCall(const char* call) const {
-    if (settings().failureMode == AdFailureMode::Throw) {
+    if (m_sandbox.failureNow(settings()) == AdFailureMode::Throw) {
         throw AdSdkError(std::string("Video ads ") + call + ": the client library failed");
     }
 }

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace eng {
 namespace {
@@ -54,15 +53,21 @@ std::optional<std::string> Assets::find(const std::string& relative) {
 
 namespace {
 /// The whole file at `path` as bytes of type Buffer: one read of the size the file has (instead of
-/// a character at a time through a stream buffer), then whatever a growing file or a pipe adds.
+/// a character at a time through a stream buffer), then whatever a growing file or a pipe adds, in
+/// chunks, never more than `maxBytes` in all.
 template <typename Buffer>
-std::optional<Buffer> readWhole(const std::string& path, std::string* error) {
-    auto fail = [error](const char* why) -> std::optional<Buffer> {
+std::optional<Buffer> readWhole(const std::string& path, std::string* error, size_t maxBytes) {
+    auto fail = [error](const std::string& why) -> std::optional<Buffer> {
         if (error) {
             *error = why;
         }
         return std::nullopt;
     };
+    const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return fail("is a folder, not a file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return fail("cannot open file");
@@ -74,34 +79,37 @@ std::optional<Buffer> readWhole(const std::string& path, std::string* error) {
     in.clear();
     in.seekg(0, std::ios::beg);
     in.clear();
+    if (size > 0 && static_cast<unsigned long long>(size) > maxBytes) {
+        return fail(tooLarge);
+    }
     if (size > 0) {
         bytes.resize(static_cast<size_t>(size));
         in.read(reinterpret_cast<char*>(bytes.data()), size);
         bytes.resize(static_cast<size_t>(in.gcount()));
     }
+    char chunk[64 * 1024];
+    while (in && !in.eof()) {
+        in.read(chunk, sizeof chunk);
+        const auto got = static_cast<size_t>(in.gcount());
+        if (bytes.size() + got > maxBytes) {
+            return fail(tooLarge);
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
     if (in.bad()) {
         return fail("cannot read file");
-    }
-    if (!in.eof()) {
-        in.clear();
-        std::ostringstream rest;
-        rest << in.rdbuf();
-        if (in.bad()) {
-            return fail("cannot read file");
-        }
-        const std::string more = rest.str();
-        bytes.insert(bytes.end(), more.begin(), more.end());
     }
     return bytes;
 }
 } // namespace
 
-std::optional<std::string> Assets::readText(const std::string& path, std::string* error) {
-    return readWhole<std::string>(path, error);
+std::optional<std::string> Assets::readText(const std::string& path, std::string* error, size_t maxBytes) {
+    return readWhole<std::string>(path, error, maxBytes);
 }
 
-std::optional<std::vector<uint8_t>> Assets::readBytes(const std::string& path, std::string* error) {
-    return readWhole<std::vector<uint8_t>>(path, error);
+std::optional<std::vector<uint8_t>> Assets::readBytes(const std::string& path, std::string* error,
+                                                      size_t maxBytes) {
+    return readWhole<std::vector<uint8_t>>(path, error, maxBytes);
 }
 
 } // namespace eng

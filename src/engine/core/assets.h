@@ -17,11 +17,17 @@ public:
     static unsigned revision();
     /// Full path of a relative asset name, or nullopt when no folder has it.
     static std::optional<std::string> find(const std::string& relative);
-    /// Reads a whole text file; nullopt (and error text) when it cannot be read.
-    static std::optional<std::string> readText(const std::string& path, std::string* error = nullptr);
-    /// Reads a whole binary file in one go; nullopt (and error text) when it cannot be read.
-    static std::optional<std::vector<uint8_t>> readBytes(const std::string& path,
-                                                         std::string* error = nullptr);
+    /// Largest data file read whole (scenes, settings, scripts, clips): far above any file the game
+    /// ships, and a bound for what a wrong path (a device, a huge file) can make the game allocate.
+    static constexpr size_t kMaxFileBytes = 64u << 20;
+
+    /// Reads a whole text file; nullopt (and error text) when it cannot be read, is a folder, or
+    /// holds more than `maxBytes`. Devices and pipes are read up to the same limit.
+    static std::optional<std::string> readText(const std::string& path, std::string* error = nullptr,
+                                               size_t maxBytes = kMaxFileBytes);
+    /// Reads a whole binary file in one go, with the same refusals as readText.
+    static std::optional<std::vector<uint8_t>>
+    readBytes(const std::string& path, std::string* error = nullptr, size_t maxBytes = kMaxFileBytes);
 };
 
 } // namespace eng

@@ -1,5 +1,6 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
@@ -144,7 +145,8 @@ std::string Engine::configString(const std::string& path, const std::string& fal
 
 double Engine::configNumber(const std::string& path, double fallback) const {
     const Json* v = configAt(m_config, path);
-    return v && v->is_number() ? v->get<double>() : fallback;
+    std::optional<double> n = v ? json_number::as<double>(*v) : std::nullopt;
+    return n ? *n : fallback;
 }
 
 bool Engine::configBool(const std::string& path, bool fallback) const {

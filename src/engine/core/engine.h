@@ -33,6 +33,7 @@ size_t systemSlot() {
 } // namespace detail
 class Preferences;
 class AppServices;
+class AndroidBridge;
 class SceneManager;
 struct TypeInfo;
 
@@ -84,6 +85,9 @@ public:
     /// The application services; a logic error when none were set up.
     AppServices& app() const;
     void setApp(AppServices* app) { m_app = app; }
+    /// The bridge to the platform's Java side, or null on a platform without one.
+    AndroidBridge* androidBridge() const { return m_androidBridge; }
+    void setAndroidBridge(AndroidBridge* bridge) { m_androidBridge = bridge; }
     SceneManager& scenes() const { return *m_scenes; }
     /// Settings of this edition of the program (store addresses, time source, ad sandbox settings).
     const Json& config() const { return m_config; }
@@ -294,6 +298,7 @@ private:
     HandleTable m_handles;
     Preferences* m_prefs = nullptr;
     AppServices* m_app = nullptr;
+    AndroidBridge* m_androidBridge = nullptr;
     SceneManager* m_scenes = nullptr;
     std::vector<EngineSystem*> m_systems;
     mutable int m_systemWalks = 0; // walks over m_systems in progress

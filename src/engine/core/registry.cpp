@@ -9,7 +9,7 @@ float channel(const Json& v) {
     if (!v.is_number()) {
         throw FieldError("expected colour channels as numbers");
     }
-    return v.get<float>();
+    return readNumber<float>(v, false);
 }
 
 bool parseHex(const std::string& s, uint8_t out[4]) {
@@ -69,10 +69,11 @@ void FieldCodec<Color32>::fromJson(const Json& j, Color32& c, LoadContext&) {
         throw FieldError("expected a colour as \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a] (0-255)");
     }
     auto ch = [](const Json& v) {
-        if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 255) {
+        std::optional<uint8_t> channel = v.is_number_integer() ? json_number::as<uint8_t>(v) : std::nullopt;
+        if (!channel) {
             throw FieldError("expected colour channels from 0 to 255");
         }
-        return static_cast<uint8_t>(v.get<int>());
+        return *channel;
     };
     c = {ch(j[0]), ch(j[1]), ch(j[2]), j.size() == 4 ? ch(j[3]) : uint8_t(255)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/color.h"
 #include "engine/core/component.h"
+#include "engine/core/json_number.h"
 
 #include <functional>
 #include <glm/glm.hpp>
@@ -52,6 +53,32 @@ struct ArgValue {
     bool isObject = false;
 };
 
+/// A JSON value as text for a message: a number, text, true, false or null as written (bytes that are
+/// not UTF-8, which a console argument may hold, as U+FFFD rather than making the conversion throw);
+/// an array or object only by its kind and size, so a huge or deeply nested value cannot swamp the
+/// message or the stack.
+inline std::string jsonText(const Json& j) {
+    if (j.is_array()) {
+        return "an array of " + std::to_string(j.size());
+    }
+    if (j.is_object()) {
+        return "an object of " + std::to_string(j.size()) + " key(s)";
+    }
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+/// A number from a file or an argument as T; throws FieldError when it is no number, or one that T
+/// does not hold (out of range, not finite, or fractional for a whole-number type). JSON floats with a
+/// whole value count as whole numbers only where `wholeFloatsAllowed`.
+template <typename T>
+T readNumber(const Json& j, bool wholeFloatsAllowed) {
+    std::string problem = json_number::problem<T>(j, wholeFloatsAllowed);
+    if (!problem.empty()) {
+        throw FieldError(problem + ", got " + jsonText(j));
+    }
+    return *json_number::as<T>(j, wholeFloatsAllowed);
+}
+
 /// Converts field values between C++ and scene-file JSON.
 template <typename T, typename Enable = void>
 struct FieldCodec;
@@ -70,33 +97,20 @@ struct FieldCodec<bool> {
 template <typename T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static Json toJson(T v) { return v; }
-    static void fromJson(const Json& j, T& v, LoadContext&) {
-        if (!j.is_number_integer()) {
-            throw FieldError("expected a whole number");
-        }
-        v = j.get<T>();
-    }
+    static void fromJson(const Json& j, T& v, LoadContext&) { v = readNumber<T>(j, false); }
 };
 
 template <typename T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static Json toJson(T v) { return v; }
-    static void fromJson(const Json& j, T& v, LoadContext&) {
-        if (!j.is_number()) {
-            throw FieldError("expected a number");
-        }
-        v = j.get<T>();
-    }
+    static void fromJson(const Json& j, T& v, LoadContext&) { v = readNumber<T>(j, false); }
 };
 
 template <typename T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static Json toJson(T v) { return static_cast<int>(v); }
     static void fromJson(const Json& j, T& v, LoadContext&) {
-        if (!j.is_number_integer()) {
-            throw FieldError("expected a whole number");
-        }
-        v = static_cast<T>(j.get<int>());
+        v = static_cast<T>(readNumber<std::underlying_type_t<T>>(j, false));
     }
 };
 
@@ -129,7 +143,11 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
             if (!j[i].is_number()) {
                 throw FieldError("expected an array of " + std::to_string(N) + " numbers");
             }
-            v[i] = j[i].get<float>();
+            try {
+                v[i] = readNumber<float>(j[i], false);
+            } catch (const FieldError& e) {
+                throw FieldError("[" + std::to_string(i) + "]: " + e.what());
+            }
         }
     }
 };
@@ -260,7 +278,7 @@ struct ArgCodec {
         try {
             return a.value.get<T>();
         } catch (const Json::exception&) {
-            throw FieldError("bad argument '" + a.value.dump() + "'");
+            throw FieldError("bad argument '" + jsonText(a.value) + "'");
         }
     }
 };
@@ -271,27 +289,19 @@ struct ArgCodec<bool> {
             return a.value.get<bool>();
         }
         if (a.value.is_number_integer()) {
-            return a.value.get<int>() != 0;
+            return a.value != 0;
         }
-        throw FieldError("expected true or false, got '" + a.value.dump() + "'");
+        throw FieldError("expected true or false, got '" + jsonText(a.value) + "'");
     }
 };
 template <typename T>
 struct ArgCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
-    static T from(const ArgValue& a) {
-        if (!a.value.is_number()) {
-            throw FieldError("expected a number, got '" + a.value.dump() + "'");
-        }
-        return a.value.get<T>();
-    }
+    static T from(const ArgValue& a) { return readNumber<T>(a.value, true); }
 };
 template <typename T>
 struct ArgCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static T from(const ArgValue& a) {
-        if (!a.value.is_number_integer()) {
-            throw FieldError("expected a whole number, got '" + a.value.dump() + "'");
-        }
-        return static_cast<T>(a.value.get<int>());
+        return static_cast<T>(readNumber<std::underlying_type_t<T>>(a.value, true));
     }
 };
 template <>
@@ -300,7 +310,7 @@ struct ArgCodec<std::string> {
         if (a.value.is_string()) {
             return a.value.get<std::string>();
         }
-        return a.value.dump();
+        return jsonText(a.value);
     }
 };
 template <>
@@ -332,6 +342,16 @@ constexpr ParamKind paramKindOf() {
     }
 }
 
+/// A check of one field's value as read from a file: what is wrong with it, or empty when it is fine.
+template <typename F>
+using FieldCheck = std::function<std::string(const F&)>;
+
+/// What a component's check of its loaded values found wrong: the field and the problem.
+struct FieldProblem {
+    std::string field;
+    std::string message;
+};
+
 struct FieldInfo {
     std::string name;
     std::function<Json(const Component&)> get;
@@ -361,6 +381,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     const TypeInfo* base = nullptr;
+    /// Checks the values of a loaded component as a whole (fields that only make sense together);
+    /// loading and validation refuse a file whose component it faults. Empty when the type has none.
+    std::function<std::optional<FieldProblem>(const Component&)> check;
 
     const FieldInfo* findField(std::string_view field) const;
     const OpInfo* findOp(std::string_view op) const;
@@ -469,32 +492,49 @@ public:
         return *this;
     }
     /// A field stored in a member of T (or of a base class of T).
+    /// A field stored in a member of T (or of a base class of T). A value that `check` faults is
+    /// refused as a bad field value, at load and in validation alike.
     template <typename F, typename C>
-    TypeBuilder& field(const std::string& n, F C::*member) {
+    TypeBuilder& field(const std::string& n, F C::*member, std::type_identity_t<FieldCheck<F>> check = {}) {
         static_assert(std::is_base_of_v<C, T>, "the member must belong to the type or a base of it");
-        m_info.fields.push_back(FieldInfo{
-            n,
-            [member](const Component& c) {
-                return FieldCodec<F>::toJson(static_cast<const C&>(static_cast<const T&>(c)).*member);
-            },
-            [member](Component& c, const Json& j, LoadContext& ctx) {
-                FieldCodec<F>::fromJson(j, static_cast<C&>(static_cast<T&>(c)).*member, ctx);
-            }});
+        m_info.fields.push_back(FieldInfo{n,
+                                          [member](const Component& c) {
+                                              return FieldCodec<F>::toJson(
+                                                  static_cast<const C&>(static_cast<const T&>(c)).*member);
+                                          },
+                                          [member, check](Component& c, const Json& j, LoadContext& ctx) {
+                                              F& target = static_cast<C&>(static_cast<T&>(c)).*member;
+                                              if (!check) {
+                                                  FieldCodec<F>::fromJson(j, target, ctx);
+                                                  return;
+                                              }
+                                              F v{};
+                                              FieldCodec<F>::fromJson(j, v, ctx);
+                                              throwIfFaulted(check, v);
+                                              target = std::move(v);
+                                          }});
         return *this;
     }
     /// A field read and written through accessors.
     template <typename F>
-    TypeBuilder& property(const std::string& n, F (T::*getter)() const, void (T::*setter)(F)) {
+    TypeBuilder& property(const std::string& n, F (T::*getter)() const, void (T::*setter)(F),
+                          std::type_identity_t<FieldCheck<F>> check = {}) {
         m_info.fields.push_back(FieldInfo{n,
                                           [getter](const Component& c) {
                                               return FieldCodec<F>::toJson(
                                                   (static_cast<const T&>(c).*getter)());
                                           },
-                                          [setter](Component& c, const Json& j, LoadContext& ctx) {
+                                          [setter, check](Component& c, const Json& j, LoadContext& ctx) {
                                               F v{};
                                               FieldCodec<F>::fromJson(j, v, ctx);
+                                              throwIfFaulted(check, v);
                                               (static_cast<T&>(c).*setter)(v);
                                           }});
+        return *this;
+    }
+    /// A check of the loaded component as a whole (see TypeInfo::check).
+    TypeBuilder& check(std::function<std::optional<FieldProblem>(const T&)> fn) {
+        m_info.check = [fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); };
         return *this;
     }
     template <typename R, typename C, typename... A>
@@ -523,6 +563,15 @@ public:
     }
 
 private:
+    template <typename F>
+    static void throwIfFaulted(const FieldCheck<F>& check, const F& v) {
+        if (check) {
+            if (std::string problem = check(v); !problem.empty()) {
+                throw FieldError(problem);
+            }
+        }
+    }
+
     Registry& m_registry;
     TypeInfo& m_info;
 };

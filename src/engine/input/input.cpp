@@ -429,6 +429,8 @@ void Input::advanceFrame(double deltaSeconds) {
         publish(b);
     }
     publishTouches();
+    m_typed.swap(m_typedRaw);
+    m_typedRaw.clear();
     m_tilt.updateEmulation(emulatedTiltTarget(), static_cast<float>(deltaSeconds));
 }
 

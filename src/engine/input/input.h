@@ -100,6 +100,8 @@ public:
     bool pointerUp() const;
     /// Position of the pointer, or where the mouse last hovered when nothing touches.
     glm::vec2 pointerPosition() const;
+    /// Text typed since the last frame (UTF-8; what the keyboard layout makes of the keys).
+    const std::string& typedText() const { return m_typed; }
 
     bool padConnected() const { return m_padConnected; }
     const std::string& padName() const { return m_padName; }
@@ -131,6 +133,8 @@ public:
     bool releaseKey(std::string_view name);
     /// Press now, release in the next frame: reads as went-down in one frame and went-up in the next.
     bool tapKey(std::string_view name);
+    /// Text the keyboard typed (UTF-8).
+    void typeText(std::string_view text) { m_typedRaw += text; }
     void pressKey(KeyId id);
     void releaseKey(KeyId id);
     void pointerDown(float x, float y) { touchDown(kMouseTouchId, x, y); }
@@ -201,6 +205,8 @@ private:
     glm::vec2 m_hoverPosition{0.0f};
     glm::ivec2 m_windowSize{1280, 720};
     std::vector<WindowEvent> m_windowEvents;
+    std::string m_typedRaw; // since the last publish
+    std::string m_typed;    // published
     TiltControl m_tilt;
 };
 

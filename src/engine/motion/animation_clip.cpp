@@ -1,5 +1,6 @@
 #include "engine/motion/animation_clip.h"
 
+#include "engine/core/json_number.h"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -16,10 +17,11 @@ struct DataError : std::runtime_error {
 };
 
 float number(const Json& j, const std::string& what) {
-    if (!j.is_number()) {
-        throw DataError(what + ": expected a number");
+    std::optional<float> n = json_number::as<float>(j);
+    if (!n) {
+        throw DataError(what + ": expected a finite number");
     }
-    return j.get<float>();
+    return *n;
 }
 
 float optionalNumber(const Json& obj, const char* key, float fallback, const std::string& where) {
@@ -150,7 +152,7 @@ void checkFormat(const Json& j) {
     if (!j.is_object()) {
         throw DataError("expected a JSON object");
     }
-    if (auto it = j.find("format"); it != j.end() && (!it->is_number_integer() || it->get<int>() != 1)) {
+    if (auto it = j.find("format"); it != j.end() && (!it->is_number_integer() || *it != 1)) {
         throw DataError("format: only format 1 is known");
     }
 }

@@ -51,7 +51,9 @@ struct FieldCodec<AnimatorControllerRef> {
             throw FieldError("expected an animation controller name");
         }
         r.name = j.get<std::string>();
-        r.get(); // loads now, so a bad name is reported while the scene loads
+        if (!r.get()) { // loads now, so a bad name is refused while the scene loads
+            throw FieldError("no usable animation controller '" + r.name + "'");
+        }
     }
 };
 

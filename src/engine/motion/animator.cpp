@@ -58,6 +58,13 @@ void Animator::setControllerName(std::string name) {
     setController(c);
 }
 
+std::string Animator::controllerProblem(const std::string& name) {
+    if (name.empty() || AnimationLibrary::controller(name)) {
+        return "";
+    }
+    return "no usable animation controller '" + name + "'";
+}
+
 float Animator::value(const std::string& name) const {
     if (auto it = m_values.find(name); it != m_values.end()) {
         return it->second;

@@ -51,8 +51,12 @@ public:
     float normalizedTime() const;
     bool isInTransition() const { return m_fadeSeconds > 0 && m_fadeElapsed < m_fadeSeconds; }
 
+    /// Why a controller name cannot be used (no usable controller asset of that name), or empty.
+    static std::string controllerProblem(const std::string& name);
     static void describe(TypeBuilder<Animator>& t) {
-        t.name("Animator").property("controller", &Animator::controllerName, &Animator::setControllerName);
+        t.name("Animator")
+            .property("controller", &Animator::controllerName, &Animator::setControllerName,
+                      &Animator::controllerProblem);
         t.op("setBool", &Animator::setBool).op("getBool", &Animator::getBool);
         t.op("setTrigger", &Animator::setTrigger).op("resetTrigger", &Animator::resetTrigger);
         t.op("setInteger", &Animator::setInteger).op("getInteger", &Animator::getInteger);

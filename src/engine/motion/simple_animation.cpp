@@ -36,6 +36,15 @@ const AnimationClip* SimpleAnimation::findClip(const std::string& name) const {
     return nullptr;
 }
 
+std::string SimpleAnimation::clipsProblem(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (!AnimationLibrary::clip(name)) {
+            return "no usable animation clip '" + name + "'";
+        }
+    }
+    return "";
+}
+
 bool SimpleAnimation::play(const std::string& name) {
     m_queue.clear();
     const AnimationClip* c = findClip(name);

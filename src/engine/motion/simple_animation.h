@@ -40,9 +40,11 @@ public:
     std::string currentClip() const { return m_current ? m_currentName : std::string(); }
     size_t queuedCount() const { return m_queue.size(); }
 
+    /// What keeps a list of clip names from playing: the first name with no usable clip asset.
+    static std::string clipsProblem(const std::vector<std::string>& names);
     static void describe(TypeBuilder<SimpleAnimation>& t) {
         t.name("SimpleAnimation")
-            .field("clips", &SimpleAnimation::clips)
+            .field("clips", &SimpleAnimation::clips, &SimpleAnimation::clipsProblem)
             .field("clip", &SimpleAnimation::clip);
         t.field("playAutomatically", &SimpleAnimation::playAutomatically);
         t.op("play", &SimpleAnimation::play).op("playQueued", &SimpleAnimation::playQueued);

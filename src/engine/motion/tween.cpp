@@ -1,6 +1,7 @@
 #include "engine/motion/tween.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
@@ -173,13 +174,16 @@ std::optional<TweenParams> TweenParams::fromTable(const Json& table, std::string
         return fail("the parameters must be a table of named entries");
     }
     TweenParams p;
-    for (const auto& [rawKey, v] : table.items()) {
+    for (const auto& item : table.items()) {
+        const std::string& rawKey = item.key();
+        const Json& v = item.value(); // a plain reference: lambdas below capture it
         std::string key = lower(rawKey);
         auto numberOf = [&](float& out) {
-            if (!v.is_number() || !std::isfinite(v.get<float>())) {
+            std::optional<float> n = json_number::as<float>(v);
+            if (!n) {
                 return false;
             }
-            out = v.get<float>();
+            out = *n;
             return true;
         };
         float f = 0;
@@ -196,7 +200,7 @@ std::optional<TweenParams> TweenParams::fromTable(const Json& table, std::string
         } else if (key == "easetype") {
             std::optional<EaseType> e = v.is_string() ? easeTypeFromName(v.get<std::string>()) : std::nullopt;
             if (!e) {
-                return fail("unknown \"easetype\" " + v.dump());
+                return fail("unknown \"easetype\" " + jsonText(v));
             }
             p.easeType = *e;
         } else if (key == "oncomplete") {

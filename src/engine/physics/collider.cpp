@@ -1,6 +1,7 @@
 #include "engine/physics/collider.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/field_checks.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <set>
 
 namespace eng {
 
@@ -20,7 +22,7 @@ const MeshLibrary& meshLibrary() {
 }
 
 bool positive(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.x > 0 && v.y > 0 && v.z > 0;
+    return field_checks::isPositive(v);
 }
 } // namespace
 
@@ -112,7 +114,7 @@ bool BoxCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) cons
 }
 
 void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
-    t.name("BoxCollider").base<Collider>().field("size", &BoxCollider::size);
+    t.name("BoxCollider").base<Collider>().field("size", &BoxCollider::size, field_checks::positiveAxes);
 }
 
 // --- capsule -------------------------------------------------------------------------------------
@@ -131,47 +133,65 @@ bool CapsuleCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) 
 }
 
 void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
-    t.name("CapsuleCollider").base<Collider>().field("radius", &CapsuleCollider::radius);
+    t.name("CapsuleCollider")
+        .base<Collider>()
+        .field("radius", &CapsuleCollider::radius, field_checks::positive);
     t.field("height", &CapsuleCollider::height);
 }
 
 // --- mesh ----------------------------------------------------------------------------------------
 
-bool MeshCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) const {
-    MeshData data;
+void MeshCollider::setMeshData(std::shared_ptr<const MeshData> data) {
+    m_meshData = std::move(data);
+    refresh();
+}
+
+std::optional<FieldProblem> MeshCollider::shapeProblem() const {
+    static const std::set<std::string> kProcedural = {"box", "plane", "cylinder", "capsule"};
     if (!mesh.empty()) {
         if (!positive(meshSize)) {
-            logError("MeshCollider on '{}': meshSize must be above 0 on every axis", gameObject().path());
-            return false;
+            return FieldProblem{"meshSize", "must be above 0 on every axis"};
         }
-        if (mesh == "box") {
-            data = meshgen::box(meshSize);
-        } else if (mesh == "plane") {
-            data = meshgen::plane(meshSize.x, meshSize.z);
-        } else if (mesh == "cylinder") {
-            data = meshgen::cylinder(meshSize.x * 0.5f, meshSize.y);
-        } else if (mesh == "capsule") {
-            data = meshgen::capsule(meshSize.x * 0.5f, std::max(meshSize.y, meshSize.x));
-        } else if (const MeshData* named = meshLibrary().find(mesh)) {
-            data = *named;
-            for (glm::vec3& p : data.positions) {
-                p *= meshSize;
-            }
-        } else {
-            logError("MeshCollider on '{}': unknown mesh '{}'", gameObject().path(), mesh);
-            return false;
+        if (!kProcedural.count(mesh) && !meshLibrary().find(mesh)) {
+            return FieldProblem{"mesh", "unknown mesh '" + mesh + "'"};
         }
     }
     if (boxCenters.size() != boxSizes.size()) {
-        logError("MeshCollider on '{}': boxCenters and boxSizes differ in length", gameObject().path());
-        return false;
+        return FieldProblem{"boxSizes", "boxCenters and boxSizes differ in length"};
     }
-    for (size_t i = 0; i < boxSizes.size(); ++i) {
-        if (!positive(boxSizes[i])) {
-            logError("MeshCollider on '{}': boxSizes[{}] must be above 0 on every axis", gameObject().path(),
-                     i);
-            return false;
+    if (std::string p = field_checks::positiveAxesEach(boxSizes); !p.empty()) {
+        return FieldProblem{"boxSizes", p};
+    }
+    if (mesh.empty() && boxSizes.empty()) {
+        return FieldProblem{"mesh", "the collider has neither a mesh nor boxes"};
+    }
+    return std::nullopt;
+}
+
+bool MeshCollider::describeShape(ColliderDesc& desc, const glm::vec3& scale) const {
+    MeshData data;
+    if (m_meshData) {
+        data.positions = m_meshData->positions;
+        data.normals = m_meshData->normals;
+        data.indices = m_meshData->indices;
+    } else if (std::optional<FieldProblem> problem = shapeProblem()) {
+        logError("MeshCollider on '{}': {} {}", gameObject().path(), problem->field, problem->message);
+        return false;
+    } else if (mesh == "box") {
+        data = meshgen::box(meshSize);
+    } else if (mesh == "plane") {
+        data = meshgen::plane(meshSize.x, meshSize.z);
+    } else if (mesh == "cylinder") {
+        data = meshgen::cylinder(meshSize.x * 0.5f, meshSize.y);
+    } else if (mesh == "capsule") {
+        data = meshgen::capsule(meshSize.x * 0.5f, std::max(meshSize.y, meshSize.x));
+    } else if (const MeshData* named = mesh.empty() ? nullptr : meshLibrary().find(mesh)) {
+        data = *named;
+        for (glm::vec3& p : data.positions) {
+            p *= meshSize;
         }
+    }
+    for (size_t i = 0; i < std::min(boxSizes.size(), boxCenters.size()); ++i) {
         data.append(meshgen::box(boxSizes[i]), glm::translate(glm::mat4(1.0f), boxCenters[i]));
     }
     if (data.empty()) {
@@ -192,6 +212,7 @@ void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
     t.name("MeshCollider").base<Collider>().field("mesh", &MeshCollider::mesh);
     t.field("meshSize", &MeshCollider::meshSize).field("boxCenters", &MeshCollider::boxCenters);
     t.field("boxSizes", &MeshCollider::boxSizes);
+    t.check([](const MeshCollider& c) { return c.shapeProblem(); });
 }
 
 } // namespace eng

@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/core/registry.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene/mesh_data.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,17 +79,27 @@ public:
 
 /// A static triangle mesh: a procedural mesh by name ("box", "plane", "cylinder", "capsule") of
 /// `meshSize`, or any other mesh of the renderers' MeshLibrary ("bus_body", ...) scaled by
-/// `meshSize`; and/or a list of boxes (`boxCenters[i]`, `boxSizes[i]`), all in the object's frame.
-/// Meshes collide only as static geometry: on a moving body the world refuses them (logged).
+/// `meshSize`, or a mesh handed over at run time (setMeshData, taken as it is); and/or a list of
+/// boxes (`boxCenters[i]`, `boxSizes[i]`), all in the object's frame. Meshes collide only as static
+/// geometry: on a moving body the world refuses them (logged).
 class MeshCollider : public Collider {
 public:
     std::string mesh;
+    /// Collides as this mesh instead of the named one (null: the named one again); rebuilt at once.
+    void setMeshData(std::shared_ptr<const MeshData> data);
+    const std::shared_ptr<const MeshData>& meshData() const { return m_meshData; }
     /// box: size; plane: width (x) and depth (z); cylinder and capsule: diameter (x) and height (y).
     glm::vec3 meshSize{1.0f};
     std::vector<glm::vec3> boxCenters;
     std::vector<glm::vec3> boxSizes;
+    /// What keeps these fields from making a shape (an unknown mesh, sizes of 0 or less, lists of
+    /// different lengths, nothing at all), or nothing.
+    std::optional<FieldProblem> shapeProblem() const;
     bool describeShape(ColliderDesc& desc, const glm::vec3& scale) const override;
     static void describe(TypeBuilder<MeshCollider>& t);
+
+private:
+    std::shared_ptr<const MeshData> m_meshData;
 };
 
 } // namespace eng

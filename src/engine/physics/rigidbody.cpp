@@ -1,6 +1,7 @@
 #include "engine/physics/rigidbody.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/field_checks.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_system.h"
 
@@ -81,7 +82,7 @@ void Rigidbody::onDisabled() {
 }
 
 void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
-    t.name("Rigidbody").property("mass", &Rigidbody::getMass, &Rigidbody::setMass);
+    t.name("Rigidbody").property("mass", &Rigidbody::getMass, &Rigidbody::setMass, field_checks::positive);
     t.property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::setKinematic);
     t.field("useGravity", &Rigidbody::useGravity).field("drag", &Rigidbody::drag);
     t.field("angularDrag", &Rigidbody::angularDrag).field("allowSleep", &Rigidbody::allowSleep);

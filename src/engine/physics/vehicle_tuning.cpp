@@ -1,5 +1,6 @@
 #include "engine/physics/vehicle_tuning.h"
 
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
@@ -60,14 +61,11 @@ const FloatField kFloatFields[] = {
 };
 
 bool readFloat(const nlohmann::json& value, float& out) {
-    if (!value.is_number()) {
+    std::optional<float> v = eng::json_number::as<float>(value);
+    if (!v) {
         return false;
     }
-    float v = value.get<float>();
-    if (!std::isfinite(v)) {
-        return false;
-    }
-    out = v;
+    out = *v;
     return true;
 }
 

@@ -93,7 +93,8 @@ std::string checkWebAddress(const std::string& url, bool loopbackOnly) {
     if (schemeLength(url) == 0) {
         return "only http and https addresses may be requested";
     }
-    for (unsigned char c : url) {
+    for (char ch : url) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c == 0x7f) {
             return "the address holds a blank or a control character";
         }

@@ -13,6 +13,8 @@ namespace eng {
 using MeshId = uint32_t;
 /// Identifies a sprite registered with a renderer; 0 is "none" (a plain coloured shape).
 using SpriteId = uint32_t;
+/// Identifies a texture of 3D meshes registered with a renderer; 0 is "none" (plain white).
+using TextureId = uint32_t;
 
 /// Rectangle in window pixels, origin at the top left, y down.
 struct PixelRect {
@@ -54,12 +56,15 @@ struct Fog {
     float endDistance = 300.0f;
 };
 
-/// A mesh placed in the world.
+/// A mesh placed in the world. A textured instance multiplies the texture with its colour; a
+/// transparent one is blended over what is drawn before it, after every opaque instance.
 struct MeshInstance {
     MeshId mesh = 0;
     glm::mat4 model{1.0f};
     Color color{};
     uint32_t layer = 1;
+    TextureId texture = 0;
+    bool transparent = false;
 };
 
 enum class FillMode { None, Horizontal, Vertical, Radial };

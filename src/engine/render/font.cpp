@@ -64,9 +64,10 @@ Font::Font() : m_impl(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 bool Font::loadFile(const std::string& path) {
-    auto bytes = Assets::readBytes(path);
+    std::string error;
+    auto bytes = Assets::readBytes(path, &error);
     if (!bytes) {
-        logError("font: cannot open '{}'; text will not be drawn and measures as zero", path);
+        logError("font: cannot read '{}' ({}); text will not be drawn and measures as zero", path, error);
         m_loaded = false;
         return false;
     }

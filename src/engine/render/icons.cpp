@@ -257,6 +257,19 @@ float iconDistance(Icon icon, vec2 p) {
         }
         return d;
     }
+    case Icon::Share: {
+        const vec2 top(0.46f, 0.56f), left(-0.5f, 0.0f), bottom(0.46f, -0.56f);
+        float d = unite(segment(p, left, top, 0.07f), segment(p, left, bottom, 0.07f));
+        for (const vec2& c : {top, left, bottom}) {
+            d = unite(d, circle(p, c, 0.24f));
+        }
+        return d;
+    }
+    case Icon::Store: {
+        float d = polygon(p, {{-0.7f, 0.3f}, {0.7f, 0.3f}, {0.6f, -0.84f}, {-0.6f, -0.84f}}) - 0.04f;
+        d = unite(d, arc(p, {0.0f, 0.32f}, 0.34f, 0.0f, 180.0f, 0.07f));
+        return cut(d, play(p / 0.5f + vec2(-0.04f, 0.56f)) * 0.5f);
+    }
     case Icon::Count:
         break;
     }
@@ -264,10 +277,10 @@ float iconDistance(Icon icon, vec2 p) {
 }
 
 constexpr std::array<std::string_view, static_cast<size_t>(Icon::Count)> kIconNames = {
-    "play",        "pause",    "resume",         "home",        "restart",  "next",       "arrow_left",
-    "arrow_right", "settings", "music_on",       "music_off",   "sound_on", "sound_off",  "lock",
-    "coin",        "star",     "steering_wheel", "accelerator", "brake",    "hand_brake", "exit",
-    "cart",        "check",    "close",          "camera",      "bus_front"};
+    "play",        "pause",    "resume",         "home",        "restart",   "next",       "arrow_left",
+    "arrow_right", "settings", "music_on",       "music_off",   "sound_on",  "sound_off",  "lock",
+    "coin",        "star",     "steering_wheel", "accelerator", "brake",     "hand_brake", "exit",
+    "cart",        "check",    "close",          "camera",      "bus_front", "share",      "store"};
 
 } // namespace
 

@@ -33,6 +33,8 @@ enum class Icon {
     Close,
     Camera,
     BusFront,
+    Share,
+    Store,
     Count
 };
 

@@ -19,9 +19,39 @@ void InstanceBatcher::setMeshBounds(MeshId id, const Bounds& bounds) {
     m_spheres[id] = {bounds.center(), glm::length(bounds.size()) * 0.5f};
 }
 
+void InstanceBatcher::clearMeshBounds(MeshId id) {
+    if (id < m_spheres.size())
+        m_spheres[id] = Sphere{};
+}
+
+void InstanceBatcher::splitByTexture(const DrawList& list, MeshId mesh, uint32_t first, uint32_t count) {
+    auto begin = m_order.begin() + first, end = begin + count;
+    auto keyOf = [&](uint32_t i) {
+        const MeshInstance& inst = list.instances[i];
+        return std::pair<bool, TextureId>(inst.transparent, inst.texture);
+    };
+    const auto firstKey = keyOf(*begin);
+    if (std::all_of(begin, end, [&](uint32_t i) { return keyOf(i) == firstKey; })) {
+        (firstKey.first ? m_transparent : m_batches)
+            .push_back({mesh, first, count, firstKey.second, firstKey.first});
+        return;
+    }
+    std::stable_sort(begin, end, [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
+    uint32_t runStart = first;
+    for (uint32_t i = first + 1; i <= first + count; ++i) {
+        if (i == first + count || keyOf(m_order[i]) != keyOf(m_order[runStart])) {
+            const auto key = keyOf(m_order[runStart]);
+            (key.first ? m_transparent : m_batches)
+                .push_back({mesh, runStart, i - runStart, key.second, key.first});
+            runStart = i;
+        }
+    }
+}
+
 void InstanceBatcher::build(const DrawList& list, const CameraView& camera, float aspect) {
     m_order.clear();
     m_batches.clear();
+    m_transparent.clear();
     m_visible.clear();
     m_culled = 0;
     const glm::mat4 viewProj = projectionFor(camera, aspect) * camera.view;
@@ -67,9 +97,6 @@ void InstanceBatcher::build(const DrawList& list, const CameraView& camera, floa
     // Counting sort by mesh id keeps the submission order within a mesh.
     uint32_t running = 0;
     for (MeshId id = 0; id < m_counts.size(); ++id) {
-        if (m_counts[id] == 0)
-            continue;
-        m_batches.push_back({id, running, m_counts[id]});
         const uint32_t count = m_counts[id];
         m_counts[id] = running;
         running += count;
@@ -77,6 +104,14 @@ void InstanceBatcher::build(const DrawList& list, const CameraView& camera, floa
     m_order.resize(running);
     for (uint32_t i : m_visible)
         m_order[m_counts[list.instances[i].mesh]++] = i;
+    // m_counts[id] is now the end of each mesh's run.
+    uint32_t start = 0;
+    for (MeshId id = 0; id < m_counts.size(); ++id) {
+        if (m_counts[id] > start)
+            splitByTexture(list, id, start, m_counts[id] - start);
+        start = m_counts[id];
+    }
+    m_batches.insert(m_batches.end(), m_transparent.begin(), m_transparent.end());
 }
 
 } // namespace eng

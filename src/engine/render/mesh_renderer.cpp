@@ -30,6 +30,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
     t.name("MeshRenderer")
         .property("mesh", &MeshRenderer::meshName, &MeshRenderer::setMesh)
         .property("color", &MeshRenderer::color, &MeshRenderer::setColor)
+        .property("transparent", &MeshRenderer::transparent, &MeshRenderer::setTransparent)
         .property("size", &MeshRenderer::size, &MeshRenderer::setSize)
         .property("layer", &MeshRenderer::layer, &MeshRenderer::setLayer);
     t.op("setMesh", &MeshRenderer::setMesh);

@@ -58,6 +58,7 @@ void RenderSystem::setRenderer(Renderer* renderer) {
 }
 
 void RenderSystem::bindRenderer() {
+    m_resources.bind(m_renderer);
     m_meshIds.clear();
     for (const std::string& name : m_meshes.names()) {
         m_meshIds[name] = m_renderer->registerMesh(*m_meshes.find(name));
@@ -183,14 +184,20 @@ void RenderSystem::appendScene() {
     const auto& renderers = ActiveList<MeshRenderer>::items(m_engine);
     const auto& markers = ActiveList<MiniMapMarker>::items(m_engine);
     m_list.instances.reserve(renderers.size() + markers.size());
+    m_resources.collect();
     for (const MeshRenderer* r : renderers) {
         if (!r->isActiveAndEnabled()) {
             continue;
         }
-        MeshId id = r->cachedMesh(m_stamp);
-        if (id == MeshRenderer::kUnresolved) {
-            id = resolve(r->mesh());
-            r->cacheMesh(m_stamp, id);
+        MeshId id = 0;
+        if (r->meshData()) {
+            id = m_resources.mesh(r->meshData());
+        } else {
+            id = r->cachedMesh(m_stamp);
+            if (id == MeshRenderer::kUnresolved) {
+                id = resolve(r->mesh());
+                r->cacheMesh(m_stamp, id);
+            }
         }
         if (id == 0) {
             continue;
@@ -206,6 +213,8 @@ void RenderSystem::appendScene() {
         }
         inst.color = r->color();
         inst.layer = r->layer();
+        inst.texture = m_resources.texture(r->material().mainTexture());
+        inst.transparent = r->material().transparent();
     }
     m_stats.meshRenderers = static_cast<int>(m_list.instances.size());
     const ScreenLayer* layer = m_engine.findSystem<ScreenLayer>();
@@ -233,7 +242,8 @@ void RenderSystem::appendScreenAndGui() {
     const glm::ivec2 window = m_renderer->windowSize();
     m_engine.forEachSystem<ScreenLayer>(
         [this](ScreenLayer& layer) { layer.appendScreenItems(*this, m_list); });
-    Gui::beginFrame(m_list, window);
+    const GuiInputSource* input = m_engine.findSystem<GuiInputSource>();
+    Gui::beginFrame(m_list, window, input ? input->guiInput() : GuiInput{}, &m_guiState);
     m_engine.runGuiHooks();
     Gui::endFrame();
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/core/engine_system.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/gui.h"
 #include "engine/render/renderer.h"
+#include "engine/render/renderer_resources.h"
 #include "engine/scene/mesh_library.h"
 
 #include <functional>
@@ -87,6 +89,8 @@ public:
     /// interpolated pose when it or an ancestor is a simulated body.
     glm::mat4 drawnWorldMatrix(const GameObject& object);
     const RenderSystemStats& stats() const { return m_stats; }
+    /// The meshes and textures that components handed over, as registered with the renderer.
+    const RendererResources& resources() const { return m_resources; }
     glm::ivec2 windowSize() const { return m_renderer->windowSize(); }
 
 private:
@@ -105,6 +109,8 @@ private:
     MeshLibrary m_meshes;
     std::unordered_map<std::string, MeshId> m_meshIds;
     std::unordered_set<std::string> m_unknownMeshesLogged;
+    RendererResources m_resources;
+    GuiState m_guiState;
     uint64_t m_stamp = 0; // changes whenever mesh ids may have changed
     bool m_present = true;
     bool m_built = false;

@@ -9,6 +9,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mini_map_camera.h"
 #include "engine/render/mini_map_marker.h"
+#include "engine/render/text_mesh.h"
+#include "engine/scene/terrain.h"
 
 namespace eng {
 
@@ -21,6 +23,10 @@ void registerRenderTypes(Registry& registry) {
     registry.add<MiniMapMarker>();
     registry.add<DirectionalLightSource>();
     registry.add<FogSettings>();
+    registry.add<TextMesh>();
+    // Terrain data lives in the scene layer; the terrain-to-mesh kit that turns it into meshes is
+    // rendering's.
+    registry.add<Terrain>();
 }
 
 } // namespace eng

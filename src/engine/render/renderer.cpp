@@ -25,10 +25,49 @@ MeshId NullRenderer::registerMesh(const MeshData& mesh) {
         logError("renderer: cannot register an empty or inconsistent mesh");
         return 0;
     }
-    m_meshTriangles.push_back(static_cast<int64_t>(mesh.triangleCount()));
-    const auto id = static_cast<MeshId>(m_meshTriangles.size());
+    auto freeSlot = std::find(m_meshTriangles.begin(), m_meshTriangles.end(), -1);
+    if (freeSlot == m_meshTriangles.end()) {
+        freeSlot = m_meshTriangles.insert(freeSlot, 0);
+    }
+    *freeSlot = static_cast<int64_t>(mesh.triangleCount());
+    const auto id = static_cast<MeshId>(freeSlot - m_meshTriangles.begin() + 1);
     m_batcher.setMeshBounds(id, mesh.bounds());
     return id;
+}
+
+void NullRenderer::releaseMesh(MeshId id) {
+    if (id > 0 && id <= m_meshTriangles.size()) {
+        m_meshTriangles[id - 1] = -1;
+        m_batcher.clearMeshBounds(id);
+    }
+}
+
+TextureId NullRenderer::registerTexture(const Image& image) {
+    if (!image.valid()) {
+        logError("renderer: cannot register an empty or inconsistent texture");
+        return 0;
+    }
+    auto freeSlot = std::find(m_textures.begin(), m_textures.end(), false);
+    if (freeSlot == m_textures.end()) {
+        freeSlot = m_textures.insert(freeSlot, false);
+    }
+    *freeSlot = true;
+    return static_cast<TextureId>(freeSlot - m_textures.begin() + 1);
+}
+
+void NullRenderer::releaseTexture(TextureId id) {
+    if (id > 0 && id <= m_textures.size()) {
+        m_textures[id - 1] = false;
+    }
+}
+
+size_t NullRenderer::meshCount() const {
+    return static_cast<size_t>(
+        std::count_if(m_meshTriangles.begin(), m_meshTriangles.end(), [](int64_t t) { return t >= 0; }));
+}
+
+size_t NullRenderer::textureCount() const {
+    return static_cast<size_t>(std::count(m_textures.begin(), m_textures.end(), true));
 }
 
 SpriteId NullRenderer::registerSprite(const Image& image) {

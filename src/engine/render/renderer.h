@@ -37,6 +37,11 @@ public:
     virtual MeshId registerMesh(const MeshData& mesh) = 0;
     /// Uploads an RGBA sprite; returns its id (never 0), or 0 for an invalid image.
     virtual SpriteId registerSprite(const Image& image) = 0;
+    /// Frees a mesh; its id may be given out again.
+    virtual void releaseMesh(MeshId id) = 0;
+    /// Uploads an RGBA texture for meshes; returns its id (never 0), or 0 for an invalid image.
+    virtual TextureId registerTexture(const Image& image) = 0;
+    virtual void releaseTexture(TextureId id) = 0;
     /// Size in pixels of the text at `sizePx`; wraps at spaces when wrapWidth > 0.
     glm::vec2 measureText(std::string_view text, float sizePx, float wrapWidth = 0.0f) const;
     /// Draws one frame (all cameras, then the 2D list, then the GUI callback).
@@ -72,17 +77,23 @@ public:
 
     MeshId registerMesh(const MeshData& mesh) override;
     SpriteId registerSprite(const Image& image) override;
+    void releaseMesh(MeshId id) override;
+    TextureId registerTexture(const Image& image) override;
+    void releaseTexture(TextureId id) override;
     void render(const DrawList& list) override;
     /// Writes an image filled with the last frame's first clear colour (there is nothing else).
     bool screenshot(const std::string& pngPath) override;
     glm::ivec2 windowSize() const override { return m_windowSize; }
     glm::ivec2 pixelSize() const override { return m_windowSize; }
     void setWindowSize(glm::ivec2 size) { m_windowSize = size; }
-    size_t meshCount() const { return m_meshTriangles.size(); }
+    /// Meshes and textures registered and not released.
+    size_t meshCount() const;
+    size_t textureCount() const;
 
 private:
     glm::ivec2 m_windowSize;
-    std::vector<int64_t> m_meshTriangles; // indexed by id - 1
+    std::vector<int64_t> m_meshTriangles; // indexed by id - 1; -1 once released
+    std::vector<bool> m_textures;         // indexed by id - 1: still registered
     InstanceBatcher m_batcher;
     int m_spriteCount = 0;
     Color m_lastClear{0, 0, 0, 1};

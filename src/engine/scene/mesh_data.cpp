@@ -24,6 +24,8 @@ bool MeshData::valid() const {
         return false;
     if (!colors.empty() && colors.size() != positions.size())
         return false;
+    if (!uvs.empty() && uvs.size() != positions.size())
+        return false;
     if (indices.size() % 3 != 0)
         return false;
     return std::all_of(indices.begin(), indices.end(), [&](uint32_t i) { return i < positions.size(); });
@@ -33,6 +35,9 @@ void MeshData::append(const MeshData& other, const glm::mat4& transform, const g
     const bool needColors = !colors.empty() || !other.colors.empty() || tint != glm::vec4(1.0f);
     if (needColors && colors.empty())
         colors.assign(positions.size(), glm::vec4(1.0f));
+    const bool needUvs = !uvs.empty() || !other.uvs.empty();
+    if (needUvs && uvs.empty())
+        uvs.assign(positions.size(), glm::vec2(0.0f));
     const auto base = static_cast<uint32_t>(positions.size());
     const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(transform));
     for (size_t i = 0; i < other.positions.size(); ++i) {
@@ -40,6 +45,8 @@ void MeshData::append(const MeshData& other, const glm::mat4& transform, const g
         normals.push_back(glm::normalize(normalMatrix * other.normals[i]));
         if (needColors)
             colors.push_back(other.colors.empty() ? tint : other.colors[i] * tint);
+        if (needUvs)
+            uvs.push_back(other.uvs.empty() ? glm::vec2(0.0f) : other.uvs[i]);
     }
     for (uint32_t index : other.indices)
         indices.push_back(base + index);
@@ -106,6 +113,18 @@ MeshData lathe(const std::vector<glm::vec2>& profile, int segments) {
         }
     }
     return mesh;
+}
+
+/// Texture coordinates for the vertices from `first` on, projected onto a face: `right` runs along
+/// the texture's width and `up` to its top, over `extent` (the face's full width and height).
+void projectUvs(MeshData& mesh, size_t first, const glm::vec3& right, const glm::vec3& up, glm::vec2 extent) {
+    if (mesh.uvs.size() < first)
+        mesh.uvs.resize(first, glm::vec2(0.0f));
+    for (size_t i = first; i < mesh.positions.size(); ++i) {
+        const glm::vec3& p = mesh.positions[i];
+        mesh.uvs.push_back({0.5f + glm::dot(p, right) / std::max(extent.x, 1e-6f),
+                            0.5f - glm::dot(p, up) / std::max(extent.y, 1e-6f)});
+    }
 }
 
 glm::mat4 translate(const glm::vec3& t) {
@@ -197,7 +216,13 @@ MeshData box(const glm::vec3& size) {
                 p[v] = sv * h[v];
                 quad.push_back(p);
             }
+            const size_t first = mesh.positions.size();
             addPolygon(mesh, quad, n);
+            // Seen from outside: up is +Y on the sides (+Z on top, -Z below), right = up x normal.
+            const glm::vec3 up = axis == 1 ? glm::vec3(0, 0, sign) : glm::vec3(0, 1, 0);
+            const glm::vec3 right = glm::cross(up, n);
+            projectUvs(mesh, first, right, up,
+                       {std::abs(glm::dot(size, right)), std::abs(glm::dot(size, up))});
         }
     }
     return mesh;
@@ -238,6 +263,38 @@ MeshData plane(float width, float depth, int cellsX, int cellsZ) {
             const float z0 = -depth * 0.5f + depth * iz / cellsZ,
                         z1 = -depth * 0.5f + depth * (iz + 1) / cellsZ;
             addPolygon(mesh, {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}}, {0, 1, 0});
+        }
+    }
+    projectUvs(mesh, 0, {1, 0, 0}, {0, 0, 1}, {width, depth});
+    return mesh;
+}
+
+MeshData sphere(float radius, int segments, int rings) {
+    MeshData mesh;
+    segments = std::max(segments, 3);
+    rings = std::max(rings, 2);
+    for (int r = 0; r <= rings; ++r) {
+        const float v = static_cast<float>(r) / rings;
+        const float polar = glm::pi<float>() * v; // 0 at the top
+        for (int s = 0; s <= segments; ++s) {
+            const float u = static_cast<float>(s) / segments;
+            const float azimuth = 2.0f * glm::pi<float>() * u;
+            const glm::vec3 n(std::sin(polar) * std::sin(azimuth), std::cos(polar),
+                              -std::sin(polar) * std::cos(azimuth));
+            mesh.positions.push_back(n * radius);
+            mesh.normals.push_back(n);
+            mesh.uvs.push_back({u, v});
+        }
+    }
+    const auto row = static_cast<uint32_t>(segments + 1);
+    for (uint32_t r = 0; r < static_cast<uint32_t>(rings); ++r) {
+        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
+            const uint32_t a = r * row + s, b = a + row;
+            // Counter-clockwise seen from outside.
+            if (r != 0)
+                mesh.indices.insert(mesh.indices.end(), {a, a + 1, b});
+            if (r + 1 != static_cast<uint32_t>(rings))
+                mesh.indices.insert(mesh.indices.end(), {a + 1, b + 1, b});
         }
     }
     return mesh;

@@ -14,12 +14,16 @@ struct Bounds {
 };
 
 /// Triangle mesh on the CPU: positions, normals, optional per-vertex colours (multiplied with the
-/// instance colour when drawn) and counter-clockwise triangles as seen from outside.
+/// instance colour when drawn), optional texture coordinates and counter-clockwise triangles as seen
+/// from outside.
 struct MeshData {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
     /// Either empty (white) or one colour per vertex.
     std::vector<glm::vec4> colors;
+    /// Either empty or one per vertex: where the vertex is on a texture, (0, 0) its top-left corner,
+    /// (1, 1) its bottom-right.
+    std::vector<glm::vec2> uvs;
     std::vector<uint32_t> indices;
 
     size_t vertexCount() const { return positions.size(); }
@@ -30,7 +34,8 @@ struct MeshData {
     bool valid() const;
 
     /// Appends another mesh transformed by `transform` (normals by its inverse transpose). When either
-    /// mesh has colours, the result has colours; `tint` colours the appended part.
+    /// mesh has colours, the result has colours; `tint` colours the appended part. When either has
+    /// texture coordinates, so does the result (those missing are (0, 0)).
     void append(const MeshData& other, const glm::mat4& transform = glm::mat4(1.0f),
                 const glm::vec4& tint = glm::vec4(1.0f));
     /// Sets every vertex colour.
@@ -40,14 +45,18 @@ struct MeshData {
 /// Procedural low-poly meshes. Faces are flat-shaded (vertices are not shared across hard edges).
 namespace meshgen {
 
-/// Box centred at the origin.
+/// Box centred at the origin. Each face shows a whole texture, upright on the side faces (top
+/// towards +Y) and read from the -Z side on the top face.
 MeshData box(const glm::vec3& size);
 /// Cylinder along +Y, centred at the origin.
 MeshData cylinder(float radius, float height, int segments = 16);
 /// Capsule along +Y, centred at the origin; `height` is the total height including the caps.
 MeshData capsule(float radius, float height, int segments = 12, int capRings = 4);
-/// Flat rectangle in the XZ plane facing +Y, centred at the origin, split into cells.
+/// Flat rectangle in the XZ plane facing +Y, centred at the origin, split into cells; the whole
+/// rectangle shows one texture (its top towards +Z).
 MeshData plane(float width, float depth, int cellsX = 1, int cellsZ = 1);
+/// Smooth sphere centred at the origin, with a texture wrapped around it (seam at -Z).
+MeshData sphere(float radius, int segments = 24, int rings = 16);
 /// Prism made by extruding a convex polygon given in the ZY plane (either winding) along X from
 /// -width/2 to +width/2.
 MeshData extrudeProfile(const std::vector<glm::vec2>& profileZY, float width);

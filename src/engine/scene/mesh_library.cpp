@@ -15,6 +15,7 @@ MeshLibrary::MeshLibrary() {
     m_meshes.emplace("cylinder", meshgen::cylinder(0.5f, 1.0f, 20));
     m_meshes.emplace("capsule", meshgen::capsule(0.5f, 2.0f));
     m_meshes.emplace("plane", meshgen::plane(1.0f, 1.0f));
+    m_meshes.emplace("sphere", meshgen::sphere(0.5f));
     m_meshes.emplace("wheel", meshgen::wheel(0.5f, 0.35f));
     m_meshes.emplace("bus_body", b.body);
     m_meshes.emplace("bus_glass", b.glass);

@@ -2,9 +2,11 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <set>
 
@@ -33,11 +35,40 @@ glm::vec3 readVec3(const Json& j, const std::string& file, const std::string& pa
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
         fail(file, path, key, "expected an array of 3 numbers");
     }
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    glm::vec3 v;
+    for (int i = 0; i < 3; ++i) {
+        std::optional<float> n = json_number::as<float>(j[i]);
+        if (!n || std::abs(*n) > SceneLoader::kMaxCoordinate) {
+            fail(file, path, key,
+                 "expected numbers from -" + std::to_string(static_cast<int>(SceneLoader::kMaxCoordinate)) +
+                     " to " + std::to_string(static_cast<int>(SceneLoader::kMaxCoordinate)) + ", got " +
+                     jsonText(j[i]));
+        }
+        v[i] = *n;
+    }
+    return v;
 }
 
 std::string joinPath(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
+}
+
+/// Runs the component types' own checks of their loaded values over an object and its children, once
+/// every field and override of the file is in place.
+void checkComponents(const GameObject& o, const std::string& file) {
+    for (const auto& comp : o.components()) {
+        for (const TypeInfo* t = comp->type(); t; t = t->base) {
+            if (!t->check) {
+                continue;
+            }
+            if (std::optional<FieldProblem> problem = t->check(*comp)) {
+                fail(file, o.path(), comp->type()->name + "." + problem->field, problem->message);
+            }
+        }
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) {
+        checkComponents(*o.child(i), file);
+    }
 }
 
 } // namespace
@@ -227,6 +258,14 @@ GameObject* SceneLoader::buildObject(const Json& spec, GameObject* parent, Build
                                      const std::string& parentPath) {
     if (!spec.is_object()) {
         fail(ctx.file, parentPath, "", "expected an object");
+    }
+    struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(++d) {}
+        ~Level() { --depth; }
+    } level(m_depth);
+    if (m_depth > kMaxDepth) {
+        fail(ctx.file, parentPath, "children", "objects nested deeper than " + std::to_string(kMaxDepth));
     }
     std::string name = "Object";
     if (spec.contains("name")) {
@@ -446,6 +485,9 @@ std::optional<std::vector<GameObject*>> SceneLoader::buildScene(const Json& doc,
             }
         }
         applyPending(ctx);
+        for (const GameObject* r : ctx.roots) {
+            checkComponents(*r, file);
+        }
     } catch (const LoadFailure& f) {
         cleanup();
         if (error) {
@@ -483,7 +525,11 @@ GameObject* SceneLoader::instantiate(const std::string& templateName, const glm:
     try {
         // Built as a root first so that a failure leaves nothing under the parent.
         root = buildTemplateInstance(templateName, nullptr, ctx, templateName);
+        checkComponents(*root, ctx.file);
     } catch (const LoadFailure& f) {
+        if (root) {
+            m_engine.destroyImmediate(root);
+        }
         if (error) {
             *error = f.error;
         }
@@ -511,7 +557,12 @@ bool SceneLoader::validateTemplate(const std::string& templateName, LoadError* e
     BuildContext ctx(*this, "templates/" + templateName + ".json");
     try {
         GameObject* root = buildTemplateInstance(templateName, nullptr, ctx, templateName);
-        m_engine.destroyImmediate(root);
+        struct Discard {
+            Engine& engine;
+            GameObject* root;
+            ~Discard() { engine.destroyImmediate(root); }
+        } discard{m_engine, root};
+        checkComponents(*root, ctx.file);
         return true;
     } catch (const LoadFailure& f) {
         if (error) {

@@ -34,6 +34,14 @@ std::shared_ptr<Json> readJsonAsset(const std::string& relative, const std::stri
 class SceneLoader {
 public:
     static constexpr int kFormat = 1;
+    /// Largest magnitude of a coordinate of an object's position, rotation (degrees) or scale in a file:
+    /// 100 km, far beyond any town and still where a float position resolves to a centimetre. An object
+    /// placed further away could never be reached (or rendered, or simulated) sensibly.
+    static constexpr float kMaxCoordinate = 100000.0f;
+    /// Deepest nesting of objects in a file, templates' objects included (the shipped files nest 8
+    /// deep): every walk over the objects of a scene is recursive, and a file nested thousands deep
+    /// would overflow the stack.
+    static constexpr int kMaxDepth = 64;
 
     explicit SceneLoader(Engine& engine);
 
@@ -77,6 +85,7 @@ private:
     std::map<std::string, std::shared_ptr<Json>> m_templates;
     std::set<std::string> m_builtTemplates; // built without an error at least once
     std::vector<std::string> m_templateStack;
+    int m_depth = 0; // of the object being built, across template copies
 };
 
 } // namespace eng

@@ -2,7 +2,9 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene_base.h"
 
 #include <chrono>
 #include <filesystem>
@@ -28,22 +30,25 @@ SceneManager::~SceneManager() {
 }
 
 bool SceneManager::loadBuildTable(LoadError* error) {
-    const std::string file = "scenes/build.json";
-    auto fail = [&](const std::string& field, const std::string& message) {
-        if (error) {
-            *error = {file, "", field, message};
-        }
-        return false;
-    };
     LoadError readError;
-    std::shared_ptr<Json> parsed = readJsonAsset(file, "missing build table", &readError);
+    std::shared_ptr<Json> parsed = readJsonAsset(kBuildTableFile, "missing build table", &readError);
     if (!parsed) {
         if (error) {
             *error = readError;
         }
         return false;
     }
-    const Json& doc = *parsed;
+    return readBuildTable(*parsed, error);
+}
+
+bool SceneManager::readBuildTable(const Json& doc, LoadError* error) {
+    const std::string file = kBuildTableFile;
+    auto fail = [&](const std::string& field, const std::string& message) {
+        if (error) {
+            *error = {file, "", field, message};
+        }
+        return false;
+    };
     if (!doc.is_object()) {
         return fail("", "not a JSON object");
     }
@@ -65,10 +70,12 @@ bool SceneManager::loadBuildTable(LoadError* error) {
         }
         SceneEntry e{-1, s["name"].get<std::string>(), s["file"].get<std::string>()};
         if (s.contains("index")) {
-            if (!s["index"].is_number_integer() || s["index"].get<int>() < 0) {
+            std::optional<int> index =
+                s["index"].is_number_integer() ? json_number::as<int>(s["index"]) : std::nullopt;
+            if (!index || *index < 0) {
                 return fail(field + ".index", "expected a build index from 0");
             }
-            e.index = s["index"].get<int>();
+            e.index = *index;
             if (!indices.insert(e.index).second) {
                 return fail(field + ".index", "duplicate build index " + std::to_string(e.index));
             }
@@ -124,10 +131,10 @@ bool SceneManager::loadScene(const std::string& name) {
 }
 
 std::shared_ptr<Json> SceneManager::parseFile(const SceneEntry& entry, LoadError* error) const {
-    if (m_reader) {
-        return m_reader(entry, error);
-    }
-    return readJsonAsset("scenes/" + entry.file, "missing scene file", error);
+    const std::string file = "scenes/" + entry.file;
+    std::shared_ptr<Json> doc =
+        m_reader ? m_reader(entry, error) : readJsonAsset(file, "missing scene file", error);
+    return expandSceneBase(std::move(doc), file, error);
 }
 
 std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {

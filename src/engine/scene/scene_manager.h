@@ -56,8 +56,13 @@ public:
     explicit SceneManager(Engine& engine);
     ~SceneManager() override;
 
+    static constexpr const char* kBuildTableFile = "scenes/build.json";
+
     /// Reads assets/scenes/build.json. False (with the error) on a bad table.
     bool loadBuildTable(LoadError* error);
+    /// Takes the scene table from a parsed build.json; false (with the error, and the table as it was)
+    /// when it is bad.
+    bool readBuildTable(const Json& doc, LoadError* error);
     void setBuildTable(std::vector<SceneEntry> entries) { m_entries = std::move(entries); }
     const std::vector<SceneEntry>& entries() const { return m_entries; }
     const SceneEntry* byIndex(int index) const;

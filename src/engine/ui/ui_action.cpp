@@ -64,6 +64,19 @@ void checkArgs(const std::vector<ParamKind>& params, const std::vector<ArgValue>
     }
 }
 
+/// The operations every object has, apart from its components': "GameObject.SetActive" (bool).
+constexpr const char* kObjectType = "GameObject";
+bool isObjectOp(const std::string& typeName) {
+    return typeName == kObjectType;
+}
+void checkObjectOp(const std::string& op, const std::vector<ArgValue>& args, const std::string& full) {
+    if (op != "SetActive") {
+        throw FieldError("an object has no operation '" + op +
+                         "' (GameObject.SetActive is the one there is)");
+    }
+    checkArgs({ParamKind::Bool}, args, full);
+}
+
 std::string describeTarget(const UiAction& a) {
     std::string s = a.targetPath.empty() ? std::string() : a.targetPath + ": ";
     return s + (a.typeName.empty() ? a.op : a.typeName + "." + a.op);
@@ -111,7 +124,9 @@ std::string UiAction::invoke(const Registry& registry) const {
             } else {
                 s->invoke(args);
             }
-        } else if (GameObject* o = target.get()) {
+        } else if (GameObject* o = target.get(); o && isObjectOp(typeName)) {
+            o->setActive(ArgCodec<bool>::from(args.at(0)));
+        } else if (o) {
             Component* c = nullptr;
             const OpInfo* info = findActionOp(*o, typeName, op, &c, &error);
             if (info) {
@@ -208,6 +223,11 @@ void FieldCodec<UiAction>::fromJson(const Json& j, UiAction& a, LoadContext& ctx
         out.targetPath = j["target"].get<std::string>();
         GameObject* o = ctx.resolveObject(out.targetPath);
         out.target = ObjectRef(o);
+        if (isObjectOp(out.typeName)) {
+            checkObjectOp(out.op, out.args, full);
+            a = std::move(out);
+            return;
+        }
         std::string why;
         const OpInfo* info = findActionOp(*o, out.typeName, out.op, nullptr, &why);
         if (!info) {

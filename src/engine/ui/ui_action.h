@@ -7,11 +7,12 @@
 namespace eng {
 
 /// One thing a button does when clicked: call a public operation on the first component of the
-/// target object whose type has it. In scene files:
+/// target object whose type has it, or show or hide the target object itself. In scene files:
 ///
 ///     {"target": "HUD", "op": "ChangeVehicleControls", "args": [2]}
 ///     {"target": "HUD", "op": "Hud.CloseCurrentDialog", "args": [{"ref": "HUD/Canvas/Pause"}]}
 ///     {"op": "AdInitializer.MoreAppsButtonPress"}
+///     {"target": "Canvas/Help", "op": "GameObject.SetActive", "args": [true]}
 ///
 /// "Type.Operation" picks the component type (its own name or a base type's); without a target,
 /// "Class.Operation" names a static operation. An argument is a JSON value or {"ref": "object/path"}

@@ -79,6 +79,19 @@ bool isRaycastTarget(const GameObject& o) {
 } // namespace
 
 UiSystem::UiSystem(Engine& engine) : m_engine(engine) {}
+
+GuiInput UiSystem::guiInput() const {
+    const Input& in = InputSystem::of(m_engine);
+    GuiInput g;
+    g.pointer = in.pointerPosition();
+    g.pointerDown = in.pointerDown();
+    g.pointerHeld = in.pointerHeld();
+    g.pointerUp = in.pointerUp();
+    g.typed = in.typedText();
+    g.backspace = in.keyDown("backspace");
+    g.enter = in.keyDown("return");
+    return g;
+}
 UiSystem::~UiSystem() = default;
 
 void UiSystem::setScreenSize(int width, int height) {

@@ -2,6 +2,7 @@
 #include "engine/core/engine_system.h"
 #include "engine/core/game_object.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/gui.h"
 #include "engine/render/screen_layer.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/rect_layout.h"
@@ -39,7 +40,7 @@ class Renderer;
 /// As a ScreenLayer it hands the render system its part of every frame: the mini-map icons, then
 /// the canvases (every icon sprite is made once, before the first frame drawn, so none is generated
 /// in the middle of play).
-class UiSystem : public EngineSystem, public ScreenLayer {
+class UiSystem : public EngineSystem, public ScreenLayer, public GuiInputSource {
 public:
     explicit UiSystem(Engine& engine);
     ~UiSystem() override;
@@ -82,6 +83,8 @@ public:
     void buildDrawList(DrawList& list, int width, int height);
     SpriteLibrary& sprites() { return m_sprites; }
     void appendScreenItems(RenderSystem& render, DrawList& list) override;
+    /// The pointer and keyboard of the engine's InputSystem, for the immediate-mode GUI.
+    GuiInput guiInput() const override;
     bool drawsMiniMapIcons() const override { return true; }
 
     /// Canvases to draw, bottom first.

@@ -71,9 +71,11 @@ void InterstitialAdScene::LoadInterstitial() {
             eng::logInfo("Interstitial ad did close.");
             if (InterstitialAdScene* me = self.get()) {
                 me->didClose = true;
-                if (me->m_interstitial) {
-                    me->m_interstitial->dispose();
-                }
+                adGuarded("Loging Flurry", [&] {
+                    if (me->m_interstitial) {
+                        me->m_interstitial->dispose();
+                    }
+                });
                 me->LoadInterstitial();
             }
         });

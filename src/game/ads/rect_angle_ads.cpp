@@ -34,8 +34,10 @@ void RectAngleAds::LoadFB_RectAngleAd() {
             }
             me->m_retry.reset();
             me->currentScreenOrientation = me->engine().app().orientation();
-            v->show(0.0f, 100.0f);
-            v->isValid();
+            adGuarded("Loging Flurry", [&] {
+                v->show(0.0f, 100.0f);
+                v->isValid();
+            });
         });
         m_view->onFailedToLoad.add([self](const std::string&) {
             if (RectAngleAds* me = self.get()) {

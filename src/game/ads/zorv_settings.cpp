@@ -1,6 +1,7 @@
 #include "game/ads/zorv_settings.h"
 
 #include "engine/core/assets.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 
 #include <cctype>
@@ -13,6 +14,9 @@ namespace {
 
 int g_resourceLoads = 0;
 
+/// Largest identifiers resource read (the shipped one is about two kilobytes).
+constexpr size_t kMaxResourceBytes = 1u << 20;
+
 std::optional<nlohmann::json> loadFromAssets(const std::string& name) {
     std::string file;
     for (char c : name) {
@@ -23,7 +27,7 @@ std::optional<nlohmann::json> loadFromAssets(const std::string& name) {
         return std::nullopt;
     }
     std::string error;
-    auto text = eng::Assets::readText(*path, &error);
+    auto text = eng::Assets::readText(*path, &error, kMaxResourceBytes);
     if (!text) {
         eng::logError("Resource '{}' ({}) cannot be read: {}", name, *path, error);
         return std::nullopt;
@@ -34,6 +38,15 @@ std::optional<nlohmann::json> loadFromAssets(const std::string& name) {
         return std::nullopt;
     }
     return j;
+}
+
+/// True when the resource says it is a ZorvSettings asset (a "type" text of that name).
+bool isSettingsAsset(const nlohmann::json& asset) {
+    if (!asset.is_object()) {
+        return false;
+    }
+    auto type = asset.find("type");
+    return type != asset.end() && type->is_string() && type->get<std::string>() == ZorvSettings::kTypeName;
 }
 
 ZorvSettings::ResourceLoader& loader() {
@@ -50,11 +63,12 @@ ZorvSettings::ZorvSettings() {
 }
 
 bool ZorvSettings::readAsset(const nlohmann::json& asset, std::string* why) {
-    if (!asset.is_object() || asset.value("type", std::string()) != kTypeName) {
+    if (!isSettingsAsset(asset)) {
         *why = "not a ZorvSettings asset";
         return false;
     }
-    const nlohmann::json fields = asset.value("fields", nlohmann::json::object());
+    const auto fieldsAt = asset.find("fields");
+    const nlohmann::json fields = fieldsAt == asset.end() ? nlohmann::json::object() : *fieldsAt;
     if (!fields.is_object()) {
         *why = "\"fields\" is not an object";
         return false;
@@ -63,11 +77,12 @@ bool ZorvSettings::readAsset(const nlohmann::json& asset, std::string* why) {
 #define ZORV_READ_BRAND(key)                                                                                 \
     if (fields.contains(#key)) {                                                                             \
         const auto& v = fields[#key];                                                                        \
-        if (!v.is_number_integer()) {                                                                        \
-            *why = "field " #key " is not a whole number";                                                   \
+        const auto brand = v.is_number_integer() ? eng::json_number::as<int32_t>(v) : std::nullopt;          \
+        if (!brand) {                                                                                        \
+            *why = "field " #key " is not a 32-bit whole number";                                            \
             return false;                                                                                    \
         }                                                                                                    \
-        read.key = static_cast<Brand>(v.get<int32_t>());                                                     \
+        read.key = static_cast<Brand>(*brand);                                                               \
     }
     ZORV_BRAND_KEYS(ZORV_READ_BRAND)
 #undef ZORV_READ_BRAND
@@ -99,7 +114,7 @@ ZorvSettings& ZorvSettings::Instance() {
             instance = std::move(loaded);
         } else {
             // A resource of another type counts as not found; a damaged one is worth a line in the log.
-            if (asset->is_object() && asset->value("type", std::string()) == kTypeName) {
+            if (isSettingsAsset(*asset)) {
                 eng::logError("Resource '{}' is damaged ({}); using the built-in identifiers",
                               cbSettingsAssetName, why);
             }

@@ -83,6 +83,11 @@ void MainMenus::onStart() {
     }
     ChangeVehicleControls(GameContants::vehicleControls);
     showVehicle();
+    if (startOnLevelSelection) {
+        setActive(levelSelectionMenu, true);
+        SelectedLevelNo(GameContants::UnlockedLevel - 1);
+        setActive(mainMenu, false);
+    }
 }
 
 void MainMenus::onUpdate() {
@@ -397,6 +402,7 @@ void MainMenus::describe(eng::TypeBuilder<MainMenus>& t) {
     t.field("vehicleSelectionMenu", &MainMenus::vehicleSelectionMenu)
         .field("settingMenu", &MainMenus::settingMenu);
     t.field("commonBG", &MainMenus::commonBG).field("LoadingScreen", &MainMenus::LoadingScreen);
+    t.field("startOnLevelSelection", &MainMenus::startOnLevelSelection);
     t.field("levels", &MainMenus::levels).field("vehicleLock", &MainMenus::vehicleLock);
     t.field("Lev", &MainMenus::Lev).field("Vehicles", &MainMenus::Vehicles);
     t.field("vehiclesNames", &MainMenus::vehiclesNames).field("levelSprites", &MainMenus::levelSprites);

@@ -46,6 +46,9 @@ public:
     std::vector<std::string> musicOfOnSprites;
     eng::Ref<eng::Button> NextButton;
     bool is2DMenu = true;
+    /// Opens on the level selection (with the highest unlocked level chosen) instead of the main
+    /// panel: the menu as the level-selection scene shows it.
+    bool startOnLevelSelection = false;
 
     void onStart() override;
     void onUpdate() override;

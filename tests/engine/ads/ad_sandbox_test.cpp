@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -174,6 +175,39 @@ TEST_F(AdSandboxTest, FailureModesAnswerAsConfigured) {
     s.admob.failureMode = eng::AdFailureMode::Throw;
     eng::AdSandbox& ads = install(s);
     EXPECT_THROW(ads.admob().initialize(kAppId), eng::AdSdkError);
+}
+
+TEST_F(AdSandboxTest, RandomFailuresMixEveryWayOfFailingAndRepeatWithTheSeed) {
+    auto run = [&] {
+        auto s = framesSettings();
+        s.seed = 9;
+        s.admob.failureMode = eng::AdFailureMode::Random;
+        eng::AdSandbox& ads = install(s);
+        std::map<std::string, int> outcomes;
+        for (int i = 0; i < 200; ++i) {
+            try {
+                ads.admob().initialize(kAppId);
+                auto ad = ads.admob().createInterstitial(kUnit);
+                std::string error = "unanswered";
+                ad->onAdLoaded.add([&] { error = "loaded"; });
+                ad->onAdFailedToLoad.add([&](const std::string& e) { error = e; });
+                ad->loadAd();
+                frames(3);
+                ++outcomes[error];
+            } catch (const eng::AdSdkError&) {
+                ++outcomes["thrown"];
+            }
+        }
+        return outcomes;
+    };
+    const auto outcomes = run();
+    for (const char* outcome : {"loaded", "No fill", "Internal error", "unanswered", "thrown"}) {
+        EXPECT_GT(outcomes.count(outcome) ? outcomes.at(outcome) : 0, 5) << outcome;
+    }
+    EXPECT_GT(outcomes.at("loaded"), 50);
+    EXPECT_EQ(outcomes, run());
+    EXPECT_EQ(eng::AdNetworkSettings::fromJson({{"failureMode", "random"}}, {}, "admob").failureMode,
+              eng::AdFailureMode::Random);
 }
 
 TEST_F(AdSandboxTest, PlaceholderIdentifiersFailEveryLoad) {

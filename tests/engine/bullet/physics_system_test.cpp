@@ -1,7 +1,10 @@
 #include "physics_scene.h"
 
 #include "engine/scene/scene_loader.h"
+#include "support/temp_dir.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -513,6 +516,85 @@ TEST(PhysicsSystemScenes, SceneFilesSetBodiesAndColliders) {
     auto hit = s.physics.raycast({5, 5, 0}, {5, -5, 0});
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.y, 0.2f, 1e-3f) << "the kerb box of the mesh collider";
+}
+
+} // namespace
+
+namespace {
+
+struct RefusedShape {
+    const char* name;
+    const char* component; // one component of an object "Part" in a scene file
+    const char* field;
+    const char* message;
+};
+
+class ShapesTheWorldRefuses : public ::testing::TestWithParam<RefusedShape> {};
+
+// What the world would refuse once the scene runs is refused when the file is loaded (and so by
+// validation), with the object and the field named.
+TEST_P(ShapesTheWorldRefuses, AreRefusedWhenTheFileIsLoaded) {
+    PhysicsScene s;
+    const Json doc =
+        Json::parse(std::string(R"({"format": 1, "objects": [{"name": "Part", "components": [)") +
+                    GetParam().component + "]}]}");
+    SceneLoader loader(s.engine);
+    LoadError error;
+    EXPECT_FALSE(loader.loadScene(doc, "shapes.json", &error));
+    EXPECT_FALSE(loader.validateScene(doc, "shapes.json", &error));
+    EXPECT_EQ(error.objectPath, "Part") << error.text();
+    EXPECT_EQ(error.field, GetParam().field) << error.text();
+    EXPECT_NE(error.message.find(GetParam().message), std::string::npos) << error.text();
+    EXPECT_EQ(s.engine.objectCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShapesTheWorldRefuses,
+    ::testing::Values(
+        RefusedShape{"FlatBox", R"({"type": "BoxCollider", "size": [4, 0, 4]})", "BoxCollider.size",
+                     "above 0 on every axis"},
+        RefusedShape{"NegativeBox", R"({"type": "BoxCollider", "size": [-1, 1, 1]})", "BoxCollider.size",
+                     "above 0 on every axis"},
+        RefusedShape{"CapsuleWithoutRadius", R"({"type": "CapsuleCollider", "radius": 0})",
+                     "CapsuleCollider.radius", "above 0"},
+        RefusedShape{"MassOfZero", R"({"type": "Rigidbody", "mass": 0})", "Rigidbody.mass", "above 0"},
+        RefusedShape{"UnknownMesh", R"({"type": "MeshCollider", "mesh": "teapot"})", "MeshCollider.mesh",
+                     "unknown mesh 'teapot'"},
+        RefusedShape{"FlatMesh", R"({"type": "MeshCollider", "mesh": "plane", "meshSize": [10, 1, 0]})",
+                     "MeshCollider.meshSize", "above 0 on every axis"},
+        RefusedShape{"FlatMeshBox",
+                     R"({"type": "MeshCollider", "boxCenters": [[0, 0, 0]], "boxSizes": [[1, 0, 1]]})",
+                     "MeshCollider.boxSizes", "[0] must be above 0"},
+        RefusedShape{
+            "MeshBoxesOfTwoLengths",
+            R"({"type": "MeshCollider", "boxCenters": [[0, 0, 0], [1, 0, 0]], "boxSizes": [[1, 1, 1]]})",
+            "MeshCollider.boxSizes", "differ in length"},
+        RefusedShape{"EmptyMesh", R"({"type": "MeshCollider"})", "MeshCollider.mesh",
+                     "neither a mesh nor boxes"},
+        RefusedShape{"MeshSizeThatRoundsToZero",
+                     R"({"type": "MeshCollider", "mesh": "box", "meshSize": [1e-50, 1, 1]})",
+                     "MeshCollider.meshSize", "above 0 on every axis"}),
+    [](const ::testing::TestParamInfo<RefusedShape>& info) { return info.param.name; });
+
+TEST(PhysicsSystemScenes, AShapeBrokenByATemplateCopysOverrideIsRefused) {
+    PhysicsScene s;
+    namespace fs = std::filesystem;
+    testing_support::TempDir temp("busgame-shapes");
+    const fs::path dir = temp.path();
+    fs::create_directories(dir / "templates");
+    std::ofstream(dir / "templates" / "kerb.json")
+        << R"({"format": 1, "root": {"name": "Kerb", "components": [{"type": "MeshCollider", "mesh": "box"}]}})";
+    Assets::setDirectories(dir.string(), BUSGAME_GENERATED_DIR);
+    SceneLoader loader(s.engine);
+    LoadError error;
+    const Json doc = Json::parse(R"({"format": 1, "objects": [{"name": "K", "template": "kerb",
+        "overrides": {".": {"components": {"MeshCollider": {"mesh": "teapot"}}}}}]})");
+    const bool loaded = loader.loadScene(doc, "kerbs.json", &error).has_value();
+    Assets::setDirectories(BUSGAME_SOURCE_DIR "/assets", BUSGAME_GENERATED_DIR);
+    EXPECT_FALSE(loaded) << "the template alone is fine; its copy's override is checked too";
+    EXPECT_EQ(error.objectPath, "K") << error.text();
+    EXPECT_EQ(error.field, "MeshCollider.mesh") << error.text();
+    EXPECT_EQ(s.engine.objectCount(), 0u);
 }
 
 } // namespace

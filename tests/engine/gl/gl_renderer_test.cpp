@@ -110,6 +110,34 @@ TEST_F(GlRendererTest, DrawsBoxRectangleAndText) {
     expectColor(pixelAt(205, 185), {0, 0, 0});
 }
 
+TEST_F(GlRendererTest, TexturesShowUprightAndTransparentMeshesBlendOverOthers) {
+    // Quarters: red and blue on top, white and black below; the box face to the camera shows it.
+    eng::Image image;
+    image.width = image.height = 16;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const Rgb c = y < 8 ? (x < 8 ? Rgb{255, 0, 0} : Rgb{0, 0, 255})
+                                : (x < 8 ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+            image.rgba.insert(image.rgba.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
+        }
+    }
+    const eng::TextureId texture = renderer->registerTexture(image);
+    ASSERT_NE(texture, 0u);
+    const glm::mat4 big = glm::scale(glm::mat4(1.0f), glm::vec3(3.0f));
+    list.instances.push_back({box, big, {1, 1, 1, 1}, 1, texture, false});
+    draw();
+    expectColor(pixelAt(125, 85), {255, 0, 0}, 10); // top left of the face
+    expectColor(pixelAt(195, 85), {0, 0, 255}, 10); // top right
+    expectColor(pixelAt(125, 155), {255, 255, 255}, 10);
+    expectColor(pixelAt(195, 155), {0, 0, 0}, 10);
+    // Half-see-through grey in front of the face: blended, and the face behind still drawn.
+    glm::mat4 front = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 2.0f));
+    list.instances.insert(list.instances.begin(), {box, front, {1, 1, 1, 0.5f}, 1, 0, true});
+    draw();
+    expectColor(pixelAt(160 - 12, 120 - 12), {255, 128, 128}, 12); // white at half over the red quarter
+    renderer->releaseTexture(texture);
+}
+
 TEST_F(GlRendererTest, ManyInstancesOfOneMeshAreOneDrawCall) {
     for (int i = 0; i < 400; ++i) {
         const glm::vec3 at((i % 20 - 10) * 0.4f, (i / 20 - 10) * 0.3f, -10.0f - i % 3);

@@ -67,15 +67,18 @@ TEST_F(MotionScene, DoorControllersNamedInASceneOpenAndCloseTheDoors) {
     EXPECT_TRUE(near3(front->transform().localPosition(), {1, 0, 4}));
     EXPECT_TRUE(near3(rear->transform().localPosition(), {1, 0, -2}));
 
-    // A controller name that does not exist is reported while loading and reads as null.
+    // A controller name that does not exist is refused while loading (and by validation), with the
+    // field named, rather than leaving a door that never moves.
     LogCapture log;
     Json bad = doc;
     bad["objects"][0]["name"] = "Bus2";
     bad["objects"][0]["components"][0]["controllers"][1] = "door_open_sideways";
     bad["objects"][0]["components"][0]["doors"] = Json::array();
-    ASSERT_TRUE(loader.loadScene(bad, "doors2.json", &error)) << error.text();
-    EXPECT_TRUE(log.contains("door_open_sideways"));
-    EXPECT_FALSE(engine.find("Bus2")->getComponent<DoorSwitcher>()->controllers[1]);
+    EXPECT_FALSE(loader.loadScene(bad, "doors2.json", &error));
+    EXPECT_EQ(error.field, "DoorSwitcher.controllers") << error.text();
+    EXPECT_NE(error.message.find("[1]: no usable animation controller 'door_open_sideways'"),
+              std::string::npos);
+    EXPECT_FALSE(engine.find("Bus2")) << "nothing of the refused file is left";
 }
 
 TEST_F(MotionScene, MoversAndAnimatorsAreSetUpFromASceneFile) {
@@ -109,6 +112,41 @@ TEST_F(MotionScene, MoversAndAnimatorsAreSetUpFromASceneFile) {
     const TypeInfo* t = types.registry.find("Animator");
     ASSERT_TRUE(t && t->findField("controller"));
     EXPECT_EQ(t->findField("controller")->get(*animator), "passenger");
+}
+
+} // namespace
+
+namespace {
+
+// Animation names a scene gives are loaded with it: a name with no usable asset is refused then (and
+// by validation), naming the object and the field, instead of an animation that never plays.
+TEST_F(MotionScene, AnimationNamesWithNoUsableAssetAreRefusedWhenTheSceneLoads) {
+    struct Case {
+        const char* component;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"({"type": "Animator", "controller": "door_opens_sideways"})", "Animator.controller"},
+        {R"({"type": "SimpleAnimation", "clips": ["menu_camera_drift", "menu_camera_spin"]})",
+         "SimpleAnimation.clips"},
+    };
+    for (const Case& c : cases) {
+        const Json doc =
+            Json::parse(std::string(R"({"format": 1, "objects": [{"name": "Door", "components": [)") +
+                        c.component + "]}]}");
+        SceneLoader loader(engine);
+        LoadError error;
+        EXPECT_FALSE(loader.validateScene(doc, "doors.json", &error)) << c.field;
+        EXPECT_EQ(error.objectPath, "Door") << error.text();
+        EXPECT_EQ(error.field, c.field) << error.text();
+        EXPECT_NE(error.message.find("no usable animation"), std::string::npos) << error.text();
+    }
+    const Json good = Json::parse(R"({"format": 1, "objects": [{"name": "Door", "components": [
+        {"type": "Animator", "controller": "door_open_first"},
+        {"type": "SimpleAnimation", "clips": ["menu_camera_drift"]}]}]})");
+    SceneLoader loader(engine);
+    LoadError error;
+    EXPECT_TRUE(loader.validateScene(good, "doors.json", &error)) << error.text();
 }
 
 } // namespace

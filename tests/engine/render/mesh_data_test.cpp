@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
             "cylinder_three_sides", [] { return eng::meshgen::cylinder(1.0f, 1.0f, 3); }, {1.5f, 1, 1.732f}},
         SolidCase{"capsule", [] { return eng::meshgen::capsule(0.3f, 1.8f); }, {0.6f, 1.8f, 0.6f}},
         SolidCase{"capsule_sphere", [] { return eng::meshgen::capsule(0.5f, 0.5f, 8, 3); }, {1, 1, 1}},
+        SolidCase{"sphere", [] { return eng::meshgen::sphere(0.5f); }, {1, 1, 1}},
         SolidCase{"wheel", [] { return eng::meshgen::wheel(0.5f, 0.3f); }, {0.4f, 1, 1}},
         SolidCase{"extrusion",
                   [] {
@@ -131,6 +132,45 @@ TEST(MeshGenerators, PlaneFacesUpAndCoversItsCells) {
         EXPECT_EQ(n, glm::vec3(0, 1, 0));
     EXPECT_EQ(plane.bounds().min, glm::vec3(-2, 0, -1));
     EXPECT_EQ(plane.bounds().max, glm::vec3(2, 0, 1));
+}
+
+TEST(MeshGenerators, TexturesSitUprightOnBoxFacesAndSpanThePlane) {
+    const MeshData box = eng::meshgen::box({2, 1, 4});
+    ASSERT_TRUE(box.valid());
+    ASSERT_EQ(box.uvs.size(), box.positions.size());
+    struct Corner {
+        glm::vec3 normal, position;
+        glm::vec2 uv;
+    };
+    const Corner corners[] = {
+        {{0, 0, 1}, {-1, 0.5f, 2}, {0, 0}},  // front, seen from +Z: top left
+        {{0, 0, 1}, {1, -0.5f, 2}, {1, 1}},  // its bottom right
+        {{0, 0, -1}, {1, 0.5f, -2}, {0, 0}}, // back, seen from -Z: top left is +X
+        {{1, 0, 0}, {1, 0.5f, 2}, {0, 0}},   // right side, seen from +X: top left towards +Z
+        {{0, 1, 0}, {1, 0.5f, 2}, {0, 0}},   // top, read from the -Z side: its far left is +X
+    };
+    for (const Corner& c : corners) {
+        bool found = false;
+        for (size_t i = 0; i < box.positions.size(); ++i) {
+            if (box.normals[i] == c.normal && glm::distance(box.positions[i], c.position) < 1e-5f) {
+                found = true;
+                EXPECT_NEAR(box.uvs[i].x, c.uv.x, 1e-5f) << c.normal.x << c.normal.y << c.normal.z;
+                EXPECT_NEAR(box.uvs[i].y, c.uv.y, 1e-5f) << c.normal.x << c.normal.y << c.normal.z;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+    const MeshData plane = eng::meshgen::plane(4.0f, 2.0f, 4, 2);
+    for (size_t i = 0; i < plane.positions.size(); ++i) {
+        EXPECT_NEAR(plane.uvs[i].x, plane.positions[i].x / 4.0f + 0.5f, 1e-5f);
+        EXPECT_NEAR(plane.uvs[i].y, 0.5f - plane.positions[i].z / 2.0f, 1e-5f);
+    }
+    MeshData mixed = eng::meshgen::cylinder(1, 1);
+    const size_t before = mixed.positions.size();
+    mixed.append(plane);
+    ASSERT_TRUE(mixed.valid()) << "texture coordinates follow an append";
+    EXPECT_EQ(mixed.uvs[0], glm::vec2(0.0f));
+    EXPECT_EQ(mixed.uvs[before], plane.uvs[0]);
 }
 
 TEST(MeshGenerators, BusIsCityBusSizedWithDoorsOnTheKerbSide) {

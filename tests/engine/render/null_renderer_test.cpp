@@ -124,3 +124,63 @@ TEST_F(NullRendererTest, ScreenshotIsWindowSizedInTheClearColour) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NullRendererTest, TexturesSplitBatchesAndTransparentOnesComeLast) {
+    eng::Image image;
+    image.width = image.height = 2;
+    image.rgba.assign(16, 255);
+    const eng::TextureId a = renderer.registerTexture(image), b = renderer.registerTexture(image);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, a);
+    struct Spec {
+        eng::MeshId mesh;
+        eng::TextureId texture;
+        bool transparent;
+    };
+    const Spec specs[] = {{box, 0, true},    {box, a, false}, {box, 0, false}, {box, a, false},
+                          {wheel, b, false}, {box, b, true},  {box, 0, false}};
+    for (const Spec& s : specs) {
+        list.instances.push_back({s.mesh, glm::mat4(1.0f), {}, 1, s.texture, s.transparent});
+    }
+    eng::InstanceBatcher batcher;
+    batcher.setMeshBounds(box, eng::meshgen::box({1, 1, 1}).bounds());
+    batcher.setMeshBounds(wheel, eng::meshgen::wheel(0.5f, 0.3f).bounds());
+    batcher.build(list, camera, 800.0f / 600.0f);
+    std::vector<std::tuple<eng::MeshId, eng::TextureId, bool, uint32_t>> batches;
+    for (const eng::MeshBatch& m : batcher.batches()) {
+        batches.emplace_back(m.mesh, m.texture, m.transparent, m.count);
+        for (uint32_t i = m.first; i < m.first + m.count; ++i) {
+            const eng::MeshInstance& inst = list.instances[batcher.order()[i]];
+            EXPECT_EQ(inst.mesh, m.mesh);
+            EXPECT_EQ(inst.texture, m.texture);
+            EXPECT_EQ(inst.transparent, m.transparent);
+        }
+    }
+    using B = std::tuple<eng::MeshId, eng::TextureId, bool, uint32_t>;
+    EXPECT_EQ(batches, (std::vector<B>{B{box, 0, false, 2}, B{box, a, false, 2}, B{wheel, b, false, 1},
+                                       B{box, 0, true, 1}, B{box, b, true, 1}}));
+    renderer.render(list);
+    EXPECT_EQ(renderer.lastFrameStats().drawCalls, 5);
+}
+
+TEST_F(NullRendererTest, ReleasedMeshesAndTexturesFreeTheirSlots) {
+    eng::Image image;
+    image.width = image.height = 1;
+    image.rgba.assign(4, 255);
+    const eng::TextureId t = renderer.registerTexture(image);
+    EXPECT_EQ(renderer.textureCount(), 1u);
+    renderer.releaseTexture(t);
+    EXPECT_EQ(renderer.textureCount(), 0u);
+    EXPECT_EQ(renderer.registerTexture(image), t) << "a freed id is given out again";
+    renderer.releaseMesh(wheel);
+    EXPECT_EQ(renderer.meshCount(), 1u);
+    addInstance(wheel, {0, 0, 0});
+    renderer.render(list);
+    EXPECT_EQ(renderer.lastFrameStats().instances, 0) << "a released mesh draws nothing";
+    EXPECT_EQ(renderer.registerMesh(eng::meshgen::box({2, 2, 2})), wheel);
+    EXPECT_EQ(renderer.registerTexture(eng::Image{}), 0u);
+}
+
+} // namespace

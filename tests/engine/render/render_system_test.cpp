@@ -316,3 +316,59 @@ TEST_F(RenderSystemTest, ScreenshotWritesTheFrame) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace render_test;
+
+std::shared_ptr<const eng::Image> pixelImage(uint8_t value) {
+    auto image = std::make_shared<eng::Image>();
+    image->width = image->height = 1;
+    image->rgba = {value, value, value, 255};
+    return image;
+}
+
+TEST_F(RenderSystemTest, MeshesAndTexturesHandedOverAtRunTimeAreDrawnAndReleasedWhenDropped) {
+    addCamera("Cam", {0, 2, 10}, {0, 0, 0});
+    eng::MeshRenderer* r = addRenderer("Made", {0, 0, 0}, kRed);
+    const size_t baseMeshes = renderer.meshCount();
+    r->setMeshData(std::make_shared<eng::MeshData>(eng::meshgen::box({1, 2, 3})));
+    r->material().setMainTexture(pixelImage(10));
+    r->setTransparent(true);
+    frame();
+    auto drawn = instancesColored(kRed);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NE(drawn[0].mesh, system->meshId("box")) << "its own mesh, not the named one";
+    EXPECT_NE(drawn[0].texture, 0u);
+    EXPECT_TRUE(drawn[0].transparent);
+    EXPECT_EQ(renderer.meshCount(), baseMeshes + 1);
+    EXPECT_EQ(renderer.textureCount(), 1u);
+
+    r->material().setMainTexture(pixelImage(200)); // the texture replaced at run time
+    frame();
+    frame();
+    EXPECT_NE(instancesColored(kRed)[0].texture, 0u);
+    EXPECT_EQ(renderer.textureCount(), 1u) << "the replaced texture was released";
+
+    r->setMeshData(nullptr);
+    r->material().setMainTexture(nullptr);
+    frame();
+    frame();
+    EXPECT_EQ(instancesColored(kRed)[0].mesh, system->meshId("box"));
+    EXPECT_EQ(instancesColored(kRed)[0].texture, 0u);
+    EXPECT_EQ(renderer.meshCount(), baseMeshes);
+    EXPECT_EQ(renderer.textureCount(), 0u);
+}
+
+TEST_F(RenderSystemTest, AMaterialCopyKeepsItsTextureSharedNotCopied) {
+    eng::MeshRenderer* a = addRenderer("A", {0, 0, 0}, kRed);
+    eng::MeshRenderer* b = addRenderer("B", {1, 0, 0}, kGreen);
+    a->material().setMainTexture(pixelImage(1));
+    b->setMaterial(a->material());
+    EXPECT_EQ(b->material().mainTexture(), a->material().mainTexture());
+    EXPECT_EQ(b->color(), kRed);
+    b->setColor(kGreen);
+    EXPECT_EQ(a->color(), kRed) << "each renderer owns its material";
+}
+
+} // namespace

@@ -154,6 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "postion", "unknown key"},
         BadFile{"BadVector", R"({"format": 1, "objects": [{"name": "A", "position": [0, 0]}]})", "A",
                 "position", "3 numbers"},
+        BadFile{"PositionFarOutsideTheWorld",
+                R"({"format": 1, "objects": [{"name": "A", "position": [0, -2147483649, 0]}]})", "A",
+                "position", "from -100000 to 100000, got -2147483649"},
+        BadFile{"ScaleBeyondAFloat", R"({"format": 1, "objects": [{"name": "A", "scale": [1, 1, 1e39]}]})",
+                "A", "scale", "got 1e+39"},
+        BadFile{
+            "WholeNumberBeyondAnInt",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 2147483648}]}]})",
+            "A", "Recorder.counter", "from -2147483648 to 2147483647, got 2147483648"},
+        BadFile{
+            "HugeFloatForAWholeNumber",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 1e300}]}]})",
+            "A", "Recorder.counter", "expected a whole number"},
+        BadFile{
+            "NumberBeyondAFloat",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "speed": -1e300}]}]})",
+            "A", "Holder.speed", "expected a finite number"},
+        BadFile{
+            "VectorEntryBeyondAFloat",
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "offset": [0, 1e39, 0]}]}]})",
+            "A", "Holder.offset", "[1]: expected a finite number"},
         BadFile{
             "OverrideOfMissingObject",
             R"({"format": 1, "objects": [{"name": "P", "template": "pair", "overrides": {"Nope": {"active": false}}}]})",
@@ -163,6 +184,44 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Holder", "tint": "#GG0000"}]}]})",
             "A", "Holder.tint", "colour"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+// A file nested far deeper than any scene (objects in objects, or a value of arrays in arrays) is
+// refused with a clear error; none of the walks over it may run out of stack.
+TEST_F(SceneFiles, DeepNestingIsRefusedWithoutRunningOutOfStack) {
+    auto nested = [](int depth, const std::string& open, const std::string& close, const std::string& inner) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) {
+            s += open;
+        }
+        s += inner;
+        for (int i = 0; i < depth; ++i) {
+            s += close;
+        }
+        return s;
+    };
+    struct Case {
+        int depth;
+        bool loads;
+    };
+    for (const Case& c :
+         {Case{SceneLoader::kMaxDepth, true}, Case{SceneLoader::kMaxDepth + 1, false}, Case{200000, false}}) {
+        Json doc = Json::parse(R"({"format": 1, "objects": [)" +
+                               nested(c.depth - 1, R"({"children": [)", "]}", "{}") + "]}");
+        LoadError err;
+        EXPECT_EQ(scenes.loader().validateScene(doc, "deep.json", &err), c.loads) << c.depth << err.text();
+        if (!c.loads) {
+            EXPECT_NE(err.message.find("nested deeper than 64"), std::string::npos) << err.text();
+        }
+    }
+    Json doc = Json::parse(R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Recorder",
+        "counter": )" + nested(200000, "[", "]", "") +
+                           "}]}]}");
+    LoadError err;
+    EXPECT_FALSE(scenes.loader().validateScene(doc, "deep.json", &err));
+    EXPECT_EQ(err.field, "Recorder.counter");
+    EXPECT_NE(err.message.find("got an array of 1"), std::string::npos) << err.text();
+    EXPECT_EQ(engine.objectCount(), 0u);
+}
 
 TEST_F(SceneFiles, ABrokenTemplateNamesTheTemplateFile) {
     write("templates/broken.json",
@@ -357,6 +416,76 @@ TEST_F(SceneFiles, ABrokenSceneFileLeavesTheCurrentSceneWhereItWasWithAnError) {
         engine.runFrame(kFrame);
         EXPECT_NE(std::find(journal().begin(), journal().end(), "one.update"), journal().end())
             << "the current scene plays on";
+    }
+}
+
+} // namespace
+
+namespace {
+
+class SceneBases : public SceneFiles {
+protected:
+    void SetUp() override {
+        SceneFiles::SetUp();
+        write("scenes/base.json", R"({"format": 1, "objects": [
+            {"name": "Menu", "components": [{"type": "Recorder", "label": "menu"}, {"type": "Holder", "speed": 1}],
+             "children": [{"name": "Panel", "active": false}]},
+            {"name": "Pair", "template": "pair"}]})");
+        scenes.setBuildTable({{0, "Base", "base.json"}, {-1, "Derived", "derived.json"}});
+    }
+    /// Loads "Derived" from `text`; the error text when it fails.
+    std::string loadDerived(const std::string& text) {
+        write("scenes/derived.json", text);
+        LoadError err;
+        if (!scenes.validateAll(&err)) {
+            return err.text();
+        }
+        return scenes.loadSceneNow("Derived") ? "" : "load failed";
+    }
+};
+
+TEST_F(SceneBases, ADerivedSceneIsItsBaseWithOverridesAndMoreObjects) {
+    ASSERT_EQ(loadDerived(R"({"format": 1, "base": "base.json",
+        "overrides": {"Menu": {"position": [1, 2, 3], "components": {"Recorder": {"label": "changed"},
+                                                                       "Holder": {"enabled": false}}},
+                      "Menu/Panel": {"active": true}},
+        "objects": [{"name": "Extra", "components": [{"type": "Recorder", "label": "extra"}]}]})"),
+              "");
+    GameObject* menu = engine.findByPath("Menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getComponent<Recorder>()->label, "changed");
+    EXPECT_FALSE(menu->getComponent<Holder>()->enabled());
+    EXPECT_EQ(menu->transform().position(), glm::vec3(1, 2, 3));
+    EXPECT_TRUE(engine.findByPath("Menu/Panel")->activeSelf());
+    EXPECT_NE(engine.findByPath("Pair/Right"), nullptr) << "template copies of the base are built too";
+    EXPECT_NE(engine.findByPath("Extra"), nullptr);
+}
+
+TEST_F(SceneBases, BrokenBasesAndOverridesAreClearErrors) {
+    write("scenes/loop.json", R"({"format": 1, "base": "derived.json"})");
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"format": 1, "base": "nope.json"})", "missing base scene 'nope.json'"},
+        {R"({"format": 1, "base": 3})", "field 'base': expected the file name"},
+        {R"({"format": 1, "base": "loop.json"})", "in a loop"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu/Nope": {"active": true}}})",
+         "object 'Menu/Nope': field 'overrides': the base scene has no object at this path"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Pair/Left": {"active": true}}})",
+         "goes into a template copy"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu": {"components": {"Ghost": {}}}}})",
+         "has no component 'Ghost'"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu": {"children": []}}})",
+         "field 'children': unknown key"},
+        {R"({"format": 1, "base": "base.json", "overrides": {"Menu": {"components": {"Recorder": {"nope": 1}}}}})",
+         "unknown field"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = loadDerived(c.text);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " -> " << error;
+        EXPECT_NE(error.find("derived.json"), std::string::npos) << error;
     }
 }
 

@@ -234,6 +234,7 @@ TEST_F(SdlInput, AppServicesUseTheDisplayAndRefuseOddAddresses) {
     app.openUrl("file:///etc/passwd");
     app.openUrl("javascript:alert(1)");
     EXPECT_EQ(app.openedUrls().size(), 2u) << "recorded, but refused";
+    EXPECT_TRUE(app.deliveredUrls().empty());
     Log::setConsoleEnabled(true);
 
     app.setKeepScreenAwake(true);

@@ -174,6 +174,20 @@ TEST_F(UiButtonFiles, ActionsLoadFromSceneFiles) {
     EXPECT_EQ(written[0]["op"], "Probe.Configure");
 }
 
+TEST_F(UiButtonFiles, ButtonsShowAndHideObjects) {
+    LoadError err;
+    auto roots = scenes.loader().loadScene(
+        scene(R"([{"target": "Target", "op": "GameObject.SetActive", "args": [false]}])"), "ui.json", &err);
+    ASSERT_TRUE(roots) << err.text();
+    GameObject* target = engine.findByPath("Target");
+    tap(640, 360);
+    EXPECT_FALSE(target->activeSelf());
+    Button* button = engine.findByPath("UI/Btn")->getComponent<Button>();
+    button->onClick[0].args[0].value = true;
+    EXPECT_EQ(ui.click(button->gameObject()), "");
+    EXPECT_TRUE(target->activeSelf()) << "an inactive object can be shown again";
+}
+
 TEST_F(UiButtonFiles, BadActionsAreLoadErrorsThatSayWhatIsWrong) {
     struct Case {
         const char* actions;
@@ -196,6 +210,9 @@ TEST_F(UiButtonFiles, BadActionsAreLoadErrorsThatSayWhatIsWrong) {
         {R"([{"target": "Target"}])", "needs \"op\""},
         {R"([{"targte": "Target", "op": "Count"}])", "unknown key 'targte'"},
         {R"([{"op": "Nobody.Count"}])", "no static operation 'Nobody.Count'"},
+        {R"([{"target": "Target", "op": "GameObject.Destroy"}])", "an object has no operation 'Destroy'"},
+        {R"([{"target": "Target", "op": "GameObject.SetActive", "args": [1]}])",
+         "argument 1 of 'GameObject.SetActive' should be true or false"},
         {R"({"target": "Target"})", "expected an array"},
     };
     for (const Case& c : cases) {

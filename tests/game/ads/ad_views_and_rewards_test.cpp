@@ -47,6 +47,32 @@ TEST_F(AudienceViews, InterstitialShownTwiceAfterOneLoadShowsOnceThenLoadsAgain)
     (void)loadsBefore;
 }
 
+// Every network failing at random (a call throws, a load gets no fill, an error or no answer at all,
+// or works) while the game asks for its ads over and over: each failure is caught by the ad code that
+// made the call, none reaches the frame loop.
+TEST_F(AudienceViews, NetworksFailingAtRandomAreCaughtByTheAdCode) {
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        settings.seed = seed;
+        for (auto* n : {&settings.admob, &settings.audienceNetwork, &settings.videoAds}) {
+            n->failureMode = eng::AdFailureMode::Random;
+        }
+        game::AdInitializer::resetProcessState();
+        startMediator();
+        for (int i = 0; i < 60; ++i) {
+            rect().LoadFB_RectAngleAd();
+            inter().ShowFBInterstitial();
+            AdInitializer::ShowGamePausedAdd();
+            AdInitializer::ShowBannerView();
+            frames(3);
+            overlay().Close();
+            frames(2);
+        }
+        engine->destroyImmediate(mediator);
+    }
+    EXPECT_FALSE(logged("Ad sandbox: an ad event handler failed"));
+    EXPECT_TRUE(logged("Loging Flurry")) << "the failures happened and were caught";
+}
+
 TEST_F(AudienceViews, ChangePositionCyclesAndComesBackToCustom) {
     startMediator();
     rect().LoadFB_RectAngleAd();
@@ -253,6 +279,17 @@ TEST_F(Identifiers, MissingWronglyTypedOrDamagedAssetsFallBackToKeyNames) {
         {"missing", std::nullopt, false},
         {"another type", nlohmann::json{{"type", "SoundSettings"}, {"fields", {{"NAME", "x"}}}}, false},
         {"damaged", nlohmann::json{{"type", "ZorvSettings"}, {"fields", {{"AD_UNIT_ID_ANDROID", 5}}}}, true},
+        {"a type that is no text", nlohmann::json{{"type", 5}, {"fields", {{"NAME", "x"}}}}, false},
+        {"a type of null", nlohmann::json{{"type", nullptr}}, false},
+        {"no object", nlohmann::json::array({"ZorvSettings"}), false},
+        {"fields that are no object", nlohmann::json{{"type", "ZorvSettings"}, {"fields", "NAME"}}, true},
+        {"a brand beyond 32 bits",
+         nlohmann::json{{"type", "ZorvSettings"},
+                        {"fields", {{"APPLICATION_UPLOAD_BRAND_IOS", 4294967297LL}}}},
+         true},
+        {"a fractional brand",
+         nlohmann::json{{"type", "ZorvSettings"}, {"fields", {{"APPLICATION_UPLOAD_BRAND_IOS", 1e300}}}},
+         true},
     };
     for (const Case& c : cases) {
         logs.clear();

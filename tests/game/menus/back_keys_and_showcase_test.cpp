@@ -58,14 +58,14 @@ TEST_F(BackKeyComponents, GameplayBackWithAnUnknownSceneOpensTheMainMenu) {
     EXPECT_EQ(loaded, (std::vector<std::string>{"MainMenu"}));
 }
 
-TEST_F(BackKeyComponents, TheBackKeyInALevelLeavesForTheMainMenu) {
+TEST_F(BackKeyComponents, TheBackKeyInALevelLeavesForTheLevelSelection) {
     ASSERT_TRUE(scenes->loadSceneNow("Gameplay"));
     frames(2);
     loaded.clear();
     backKey();
     frames(1);
-    EXPECT_EQ(loaded, (std::vector<std::string>{"MainMenu"}))
-        << "the gameplay scene carries its back-key component";
+    EXPECT_EQ(loaded, (std::vector<std::string>{"LevelSelection"}))
+        << "the gameplay scene carries its back-key component, with the default target";
 }
 
 TEST_F(BackKeyComponents, BannerIsShownOnlyAfterATenthOfASecond) {

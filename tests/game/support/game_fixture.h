@@ -6,6 +6,7 @@
 #include "engine/engine_types.h"
 #include "engine/platform/app_services.h"
 #include "engine/platform/preferences.h"
+#include "engine/platform/recording_android_bridge.h"
 #include "engine/scene/scene_manager.h"
 #include "game/game_types.h"
 #include "game/state/game_contants.h"
@@ -38,6 +39,7 @@ protected:
         engine->setPrefs(&prefs);
         engine->setApp(&app);
         ads = eng::AdSandbox::install(*engine, eng::AdSandbox::configuredSettings(*engine));
+        engine->setAndroidBridge(&bridge);
         scenes = std::make_unique<eng::SceneManager>(*engine);
         scenes->addLoadedListener([this](const eng::SceneEntry& e) { loaded.push_back(e.name); });
         eng::LoadError err;
@@ -72,6 +74,8 @@ protected:
 
     eng::MemoryPreferences prefs;
     eng::AppServices app;
+    /// Declared before the engine, so it outlives every object that holds a reference of it.
+    eng::RecordingAndroidBridge bridge;
     std::unique_ptr<eng::Engine> engine;
     std::shared_ptr<eng::AdSandbox> ads; // set up as the program does
     std::unique_ptr<eng::SceneManager> scenes;

@@ -190,6 +190,11 @@ void SdlInputBackend::handleEvent(const SDL_Event& e, Input& input) {
     case SDL_KEYUP:
         input.releaseKey(keyFor(e.key.keysym.sym));
         break;
+    case SDL_TEXTINPUT:
+        if (!taken) {
+            input.typeText(e.text.text);
+        }
+        break;
     case SDL_MOUSEBUTTONDOWN:
         // Touch screens also report fingers as the mouse; those arrive as finger events.
         if (!taken && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {

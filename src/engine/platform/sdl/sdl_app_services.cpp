@@ -18,15 +18,40 @@ bool allowedScheme(const std::string& url) {
 }
 } // namespace
 
-void SdlAppServices::openUrl(const std::string& url) {
-    m_openedUrls.push_back(url);
+bool SdlAppServices::deliverUrl(const std::string& url) {
     if (!allowedScheme(url)) {
         logError("Open URL refused (not a web, store or mail address): {}", url);
-        return;
+        return false;
     }
+    if (url.rfind("market://", 0) == 0 && !storeAppAvailable()) {
+        return false;
+    }
+    m_deliveredUrls.push_back(url);
     logInfo("Open URL: {}", url);
     if (SDL_OpenURL(url.c_str()) != 0) {
         logWarning("Open URL failed: {}", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlAppServices::setClipboardText(const std::string& text) {
+    AppServices::setClipboardText(text);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        logWarning("No clipboard without a window: the text is kept by the game only");
+        return false;
+    }
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        logWarning("The clipboard refused the text: {}", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlAppServices::setFullscreen(bool fullscreen) {
+    AppServices::setFullscreen(fullscreen);
+    if (m_fullscreenHandler) {
+        m_fullscreenHandler(fullscreen);
     }
 }
 

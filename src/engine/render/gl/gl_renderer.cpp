@@ -28,9 +28,11 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aTint;
+layout(location = 8) in vec2 aUV;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec4 vColor;
+out vec2 vUV;
 out float vDepth;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -40,6 +42,7 @@ void main() {
     vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
     vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-10)));
     vColor = aColor * aTint;
+    vUV = aUV;
     gl_Position = uViewProj * world;
     vDepth = gl_Position.w; // a perspective projection puts the view-space distance in w
 }
@@ -51,21 +54,27 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform vec3 uFog;        // start, end, enabled
+uniform sampler2D uTexture; // plain white for untextured meshes
 in vec3 vNormal;
 in vec4 vColor;
+in vec2 vUV;
 in float vDepth;
 layout(location = 0) out vec4 fragColor;
 void main() {
+    vec4 base = vColor * texture(uTexture, vUV);
+    if (base.a < 0.004) {
+        discard; // nothing to blend, and no depth to hide what is behind
+    }
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, uLightDir), 0.0);
     // Brighter ambient from the sky than from the ground keeps shadowed faces readable.
     float sky = 0.85 + 0.15 * n.y;
-    vec3 lit = vColor.rgb * (uAmbient * sky + uLightColor * diffuse);
+    vec3 lit = base.rgb * (uAmbient * sky + uLightColor * diffuse);
     if (uFog.z > 0.5) {
         float f = clamp((vDepth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
         lit = mix(lit, uFogColor, f);
     }
-    fragColor = vec4(lit, vColor.a);
+    fragColor = vec4(lit, base.a);
 }
 )";
 
@@ -99,7 +108,12 @@ bool GlRenderer::init(const GlRendererSettings& settings) {
     m_uAmbient = glGetUniformLocation(m_program, "uAmbient");
     m_uFogColor = glGetUniformLocation(m_program, "uFogColor");
     m_uFog = glGetUniformLocation(m_program, "uFog");
+    glUseProgram(m_program);
+    glUniform1i(glGetUniformLocation(m_program, "uTexture"), 0);
+    glUseProgram(0);
     glGenBuffers(1, &m_instanceBuffer);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    m_whiteTexture = makeTexture(1, 1, white);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     int wanted = settings.msaaSamples;
@@ -138,11 +152,13 @@ GlRenderer::~GlRenderer() {
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
     }
-    for (GpuMesh& mesh : m_meshes) {
-        glDeleteVertexArrays(1, &mesh.vao);
-        glDeleteBuffers(1, &mesh.vbo);
-        glDeleteBuffers(1, &mesh.ibo);
+    for (MeshId id = 1; id <= m_meshes.size(); ++id) {
+        releaseMesh(id);
     }
+    for (GLuint& texture : m_textures) {
+        glDeleteTextures(1, &texture);
+    }
+    glDeleteTextures(1, &m_whiteTexture);
     releaseMsaaTarget();
     glDeleteBuffers(1, &m_instanceBuffer);
     glDeleteProgram(m_program);
@@ -190,22 +206,18 @@ MeshId GlRenderer::registerMesh(const MeshData& mesh) {
         logError("renderer: cannot register an empty or inconsistent mesh");
         return 0;
     }
-    // Interleaved position, normal, colour.
+    // Interleaved position, normal, colour, texture coordinates.
+    constexpr size_t kFloats = 12;
     std::vector<float> vertices;
-    vertices.reserve(mesh.vertexCount() * 10);
+    vertices.reserve(mesh.vertexCount() * kFloats);
     for (size_t i = 0; i < mesh.vertexCount(); ++i) {
         const glm::vec4 color = mesh.colors.empty() ? glm::vec4(1.0f) : mesh.colors[i];
-        const float v[10] = {mesh.positions[i].x,
-                             mesh.positions[i].y,
-                             mesh.positions[i].z,
-                             mesh.normals[i].x,
-                             mesh.normals[i].y,
-                             mesh.normals[i].z,
-                             color.r,
-                             color.g,
-                             color.b,
-                             color.a};
-        vertices.insert(vertices.end(), v, v + 10);
+        const glm::vec2 uv = mesh.uvs.empty() ? glm::vec2(0.0f) : mesh.uvs[i];
+        const glm::vec3& p = mesh.positions[i];
+        const glm::vec3& n = mesh.normals[i];
+        const float v[kFloats] = {p.x,     p.y,     p.z,     n.x,     n.y,  n.z,
+                                  color.r, color.g, color.b, color.a, uv.x, uv.y};
+        vertices.insert(vertices.end(), v, v + kFloats);
     }
     GpuMesh gpu;
     gpu.translucent =
@@ -216,12 +228,14 @@ MeshId GlRenderer::registerMesh(const MeshData& mesh) {
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
                  GL_STATIC_DRAW);
-    const GLsizei stride = 10 * sizeof(float);
-    for (GLuint a = 0; a < 3; ++a)
+    const GLsizei stride = kFloats * sizeof(float);
+    for (GLuint a : {0u, 1u, 2u, 8u})
         glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(10 * sizeof(float)));
     for (GLuint a = 3; a < 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -232,10 +246,61 @@ MeshId GlRenderer::registerMesh(const MeshData& mesh) {
                  mesh.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
-    m_meshes.push_back(gpu);
-    const auto id = static_cast<MeshId>(m_meshes.size());
+    auto slot = std::find_if(m_meshes.begin(), m_meshes.end(), [](const GpuMesh& m) { return m.vao == 0; });
+    if (slot == m_meshes.end()) {
+        slot = m_meshes.insert(slot, GpuMesh{});
+    }
+    *slot = gpu;
+    const auto id = static_cast<MeshId>(slot - m_meshes.begin() + 1);
     m_batcher.setMeshBounds(id, mesh.bounds());
     return id;
+}
+
+void GlRenderer::releaseMesh(MeshId id) {
+    if (id == 0 || id > m_meshes.size() || m_meshes[id - 1].vao == 0) {
+        return;
+    }
+    GpuMesh& mesh = m_meshes[id - 1];
+    glDeleteVertexArrays(1, &mesh.vao);
+    glDeleteBuffers(1, &mesh.vbo);
+    glDeleteBuffers(1, &mesh.ibo);
+    mesh = GpuMesh{};
+    m_batcher.clearMeshBounds(id);
+}
+
+GLuint GlRenderer::makeTexture(int width, int height, const uint8_t* rgba) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+TextureId GlRenderer::registerTexture(const Image& image) {
+    if (!image.valid()) {
+        logError("renderer: cannot register an empty or inconsistent texture");
+        return 0;
+    }
+    auto slot = std::find(m_textures.begin(), m_textures.end(), 0u);
+    if (slot == m_textures.end()) {
+        slot = m_textures.insert(slot, 0u);
+    }
+    *slot = makeTexture(image.width, image.height, image.rgba.data());
+    return static_cast<TextureId>(slot - m_textures.begin() + 1);
+}
+
+void GlRenderer::releaseTexture(TextureId id) {
+    if (id > 0 && id <= m_textures.size() && m_textures[id - 1] != 0) {
+        glDeleteTextures(1, &m_textures[id - 1]);
+        m_textures[id - 1] = 0;
+    }
 }
 
 SpriteId GlRenderer::registerSprite(const Image& image) {
@@ -260,8 +325,20 @@ void GlRenderer::waitForFramesInFlight(size_t keep) {
     }
 }
 
-void GlRenderer::submit(const Draw& draw) {
+bool GlRenderer::seeThrough(const Draw& draw) const {
+    return draw.transparent || m_meshes[draw.mesh - 1].translucent;
+}
+
+void GlRenderer::submit(const Draw& draw, GLuint& boundTexture) {
     const GpuMesh& mesh = m_meshes[draw.mesh - 1];
+    const GLuint texture =
+        draw.texture > 0 && draw.texture <= m_textures.size() && m_textures[draw.texture - 1]
+            ? m_textures[draw.texture - 1]
+            : m_whiteTexture;
+    if (texture != boundTexture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        boundTexture = texture;
+    }
     glBindVertexArray(mesh.vao);
     const size_t base = draw.first * sizeof(InstanceData);
     for (GLuint a = 0; a < 4; ++a)
@@ -319,7 +396,8 @@ void GlRenderer::renderFrame(const DrawList& list) {
         m_batcher.build(list, *camera, vp.width / std::max(vp.height, 1.0f));
         m_stats.culledInstances += m_batcher.culledCount();
         for (const MeshBatch& batch : m_batcher.batches()) {
-            m_draws.push_back({batch.mesh, static_cast<uint32_t>(m_instanceData.size()), batch.count});
+            m_draws.push_back({batch.mesh, static_cast<uint32_t>(m_instanceData.size()), batch.count,
+                               batch.texture, batch.transparent});
             for (uint32_t i = 0; i < batch.count; ++i) {
                 const MeshInstance& inst = list.instances[m_batcher.order()[batch.first + i]];
                 m_instanceData.push_back({inst.model, inst.color.vec()});
@@ -378,26 +456,30 @@ void GlRenderer::renderFrame(const DrawList& list) {
             glClear(clear);
         const glm::mat4 viewProj = projectionFor(camera, vp.width / std::max(vp.height, 1.0f)) * camera.view;
         glUniformMatrix4fv(m_uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        // Opaque meshes first; translucent ones (glass) over them, blended, leaving the depth as it is.
+        // Opaque draws first; then the see-through ones over them (a see-through material's batches
+        // and translucent meshes such as glass), blended, leaving the depth as it is.
+        glActiveTexture(GL_TEXTURE0);
+        GLuint boundTexture = ~0u;
         const size_t cameraDrawBegin = drawIndex;
-        bool anyTranslucent = false;
+        bool anySeeThrough = false;
         for (; drawIndex < m_cameraDrawEnd[ci]; ++drawIndex) {
-            if (m_meshes[m_draws[drawIndex].mesh - 1].translucent)
-                anyTranslucent = true;
+            if (seeThrough(m_draws[drawIndex]))
+                anySeeThrough = true;
             else
-                submit(m_draws[drawIndex]);
+                submit(m_draws[drawIndex], boundTexture);
         }
-        if (anyTranslucent) {
+        if (anySeeThrough) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
             for (size_t d = cameraDrawBegin; d < m_cameraDrawEnd[ci]; ++d)
-                if (m_meshes[m_draws[d].mesh - 1].translucent)
-                    submit(m_draws[d]);
+                if (seeThrough(m_draws[d]))
+                    submit(m_draws[d], boundTexture);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
     }
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     if (msaa) {

@@ -21,9 +21,9 @@ struct GlRendererSettings {
     int msaaSamples = -1;
 };
 
-/// OpenGL renderer for a GlWindow: flat-shaded low-poly meshes lit by one directional light with
-/// ambient and fog, drawn with one instanced draw call per mesh per camera; then the 2D pass and
-/// Dear ImGui.
+/// OpenGL renderer for a GlWindow: flat-shaded low-poly meshes, textured or plain, lit by one
+/// directional light with ambient and fog, drawn with one instanced draw call per mesh and texture
+/// per camera (transparent ones last, blended); then the 2D pass and Dear ImGui.
 class GlRenderer : public Renderer {
 public:
     /// Builds the shaders; logs and returns nullptr when they fail.
@@ -32,6 +32,9 @@ public:
 
     MeshId registerMesh(const MeshData& mesh) override;
     SpriteId registerSprite(const Image& image) override;
+    void releaseMesh(MeshId id) override;
+    TextureId registerTexture(const Image& image) override;
+    void releaseTexture(TextureId id) override;
     void render(const DrawList& list) override;
     void present() override { m_window.swapBuffers(); }
     bool screenshot(const std::string& pngPath) override;
@@ -54,6 +57,7 @@ private:
     void renderFrame(const DrawList& list);
     /// Waits until at most `keep` earlier frames are still being drawn.
     void waitForFramesInFlight(size_t keep);
+    static GLuint makeTexture(int width, int height, const uint8_t* rgba);
 
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -68,8 +72,13 @@ private:
         MeshId mesh;
         uint32_t first;
         uint32_t count;
+        TextureId texture;
+        bool transparent;
     };
-    void submit(const Draw& draw);
+    /// Whether a draw is blended over the opaque ones (a see-through material or a translucent mesh).
+    bool seeThrough(const Draw& draw) const;
+    /// Draws one batch, binding its texture unless it is bound already.
+    void submit(const Draw& draw, GLuint& boundTexture);
 
     GlWindow& m_window;
     GLuint m_program = 0;
@@ -77,7 +86,9 @@ private:
     GLint m_uFogColor = -1, m_uFog = -1;
     GLuint m_instanceBuffer = 0;
     size_t m_instanceCapacity = 0;
-    std::vector<GpuMesh> m_meshes; // indexed by id - 1
+    std::vector<GpuMesh> m_meshes;  // indexed by id - 1; vao 0 once released
+    std::vector<GLuint> m_textures; // indexed by id - 1; 0 once released
+    GLuint m_whiteTexture = 0;
     std::vector<InstanceData> m_instanceData;
     std::vector<Draw> m_draws;
     std::vector<size_t> m_cameraDrawEnd;
