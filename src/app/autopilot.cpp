@@ -486,6 +486,9 @@ bool Autopilot::stopDone(const Stop& s) const {
 }
 
 void Autopilot::reportProgress() {
+    if (!hud()) {
+        return; // the level was left: its coins and checkpoints went with it, none was reached
+    }
     const float remaining = remainingSeconds();
     const float elapsed = m_timeLimit - remaining;
     for (size_t i = 0; i < m_coins.size();) {

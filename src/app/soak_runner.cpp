@@ -75,6 +75,10 @@ bool SoakRunner::inMainMenu() const {
            m_engine.findObjectOfType<game::MainMenus>() && game::GameContants::isPrefInitialized;
 }
 
+bool SoakRunner::inLevelSelection() const {
+    return m_engine.scenes().current().name == game::SceneNames::kLevelSelection;
+}
+
 bool SoakRunner::clickAny(const char* ops) {
     std::vector<std::string> wanted;
     std::istringstream words(ops);
@@ -126,6 +130,11 @@ void SoakRunner::beforeFrame() {
         if (inMainMenu()) {
             m_phase = Phase::Menu;
             m_menuPressesLeft = -1;
+        } else if (inLevelSelection() && now() - m_lastBackTap > kPokeSeconds) {
+            // The back key leads from the level selection to the main menu, as it does for a player.
+            m_lastBackTap = now();
+            printJsonLine({{"type", "soak"}, {"event", "key"}, {"key", "escape"}});
+            m_input.tapKey("escape");
         } else if (now() - m_phaseStart > kLeavingTimeoutSeconds) {
             eng::logWarning("Soak: no main menu {} s after leaving the level; opening it",
                             kLeavingTimeoutSeconds);
@@ -203,8 +212,8 @@ void SoakRunner::whilePlaying() {
     auto* hud = hudObject ? hudObject->getComponent<game::HUD>() : nullptr;
     if (hud) {
         m_sawHud = true;
-    } else if (m_sawHud && inMainMenu()) {
-        levelOver("left"); // the back key took the level back to the menu
+    } else if (m_sawHud && (inMainMenu() || inLevelSelection())) {
+        levelOver("left"); // the back key took the level back to the level selection
         return;
     }
     if (!hud || !hud->isDriving() || hud->levelEnded() || now() < m_nextPoke) {

@@ -46,6 +46,7 @@ private:
     bool chance(double p);
     double now() const;
     bool inMainMenu() const;
+    bool inLevelSelection() const;
     void summarise();
 
     eng::Engine& m_engine;
@@ -57,6 +58,7 @@ private:
     Phase m_phase = Phase::Menu;
     double m_phaseStart = 0.0;
     double m_nextPoke = 0.0;
+    double m_lastBackTap = -1.0e9;
     int m_menuPressesLeft = -1;
     bool m_backPressed = false;
     bool m_sawHud = false;

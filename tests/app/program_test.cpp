@@ -149,7 +149,9 @@ TEST_F(Program, ValidationRefusesWhatTheLevelWouldRefuseOrNeverReach) {
 
 TEST_F(Program, ASoakPlaysTheLevelsInTurnAndSummarises) {
     std::ofstream(dir / "edition.json") << R"({"ads": {"default": {"failureMode": "random"}}})";
-    RunResult r = runWith("--fps 30 --soak 0.05 --config " + (dir / "edition.json").string());
+    // Seed 16 leaves the first level with the back key: the soak has to find its way from the level
+    // selection back to the main menu and go on with the next level.
+    RunResult r = runWith("--fps 30 --seed 16 --soak 0.05 --config " + (dir / "edition.json").string());
     EXPECT_EQ(r.exitCode, 0) << r.raw;
     std::vector<json> levels, summaries;
     for (const json& j : ofType(r, "soak")) {
@@ -161,7 +163,15 @@ TEST_F(Program, ASoakPlaysTheLevelsInTurnAndSummarises) {
     }
     ASSERT_EQ(summaries.size(), 1u) << r.raw;
     ASSERT_GE(levels.size(), 1u) << r.raw;
+    EXPECT_EQ(levels[0]["result"], "left") << r.raw;
     EXPECT_EQ(summaries[0]["levels"], levels.size());
+    for (const json& j : r.lines) {
+        if (j.value("type", "") == "soak" && j.value("event", "") == "level") {
+            break;
+        }
+        // The first level, left at once, reaches none of its coins.
+        EXPECT_FALSE(j.value("type", "") == "autoplay" && j.value("event", "") == "coin") << j.dump();
+    }
     for (size_t i = 0; i < levels.size(); ++i) {
         EXPECT_EQ(levels[i]["level"], i % 10) << "level after level";
         EXPECT_NE(levels[i]["result"], "timeout") << levels[i].dump();
