@@ -51,10 +51,8 @@ constexpr float kRejoinMetres = 9.0f;
 /// A corner of the way counts as reached this close.
 constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
-/// Backing off out of a path-following vehicle's zone, which reaches several metres ahead of it.
-constexpr float kReverseClearSeconds = 4.5f;
 /// Backing, the bus keeps this far from a fail zone behind it, metres.
-constexpr float kReverseRoomMetres = 2.0f;
+constexpr float kReverseRoomMetres = 5.0f;
 constexpr float kStuckSeconds = 2.5f;
 /// Traffic this near in front of a stuck bus is what it is stuck on.
 constexpr float kTrafficNearMetres = 12.0f;
@@ -707,7 +705,7 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     reportTrafficWait(traffic, speed);
     if (traffic.backOff && std::fabs(speed) < kStandingKmh) {
         emit("traffic_back_off", {{"blocker", traffic.blocker}, {"time", now()}});
-        m_reverseUntil = now() + (traffic.backOffFar ? kReverseClearSeconds : kReverseSeconds);
+        m_reverseUntil = now() + kReverseSeconds;
         m_reverseSteer = 0.0f;
     }
     const auto& tuning = bus.vehicleTuning();

@@ -5,7 +5,6 @@
 #include "engine/physics/collider.h"
 #include "game/level/game_over.h"
 #include "game/traffic/traffic_tags.h"
-#include "game/traffic/vehicle_with_path_mover.h"
 
 #include <glm/geometric.hpp>
 
@@ -33,23 +32,6 @@ glm::vec2 leftOf(glm::vec2 d) {
 uint64_t key(const eng::GameObject& o) {
     return (uint64_t(o.handle().index) << 32) | o.handle().generation;
 }
-
-const game::VehicleWithPathMover* pathMoverAbove(const eng::GameObject& o) {
-    for (const eng::Transform* t = &o.transform(); t; t = t->parent()) {
-        if (const auto* m = t->gameObject().getComponent<game::VehicleWithPathMover>()) {
-            return m;
-        }
-    }
-    return nullptr;
-}
-
-/// How far in front of a path-following vehicle the bus's middle may be while it keeps the
-/// vehicle standing (its zone, and half the bus).
-constexpr float kPathZoneReachMetres = 12.5f;
-/// A path-following vehicle's zone: this long in front of its hull, as wide as the hull; the bus
-/// counts as in it this much short of touching it.
-constexpr float kPathZoneLengthMetres = 6.2f;
-constexpr float kPathZoneMarginMetres = 0.5f;
 
 /// A rectangle on the ground plane: its middle, its unit forward and half its size (across, along).
 struct GroundBox {
@@ -180,8 +162,7 @@ std::vector<glm::vec2> swervedPath(const std::vector<glm::vec2>& path, const Swe
     return out;
 }
 
-void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward,
-                         float busY) {
+void TrafficView::survey(eng::Engine& engine, double now, float busY) {
     const double dt = m_lastTime < 0.0 ? 0.0 : now - m_lastTime;
     m_lastTime = now;
     m_obstacles.clear();
@@ -214,21 +195,6 @@ void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition,
         ob.forward = unitOr(ground(t.forward()), {0, 1});
         ob.halfWidth = 0.5f * box->size.x * scale.x;
         ob.halfLength = 0.5f * box->size.z * scale.z;
-        // Standing for the bus, or about to drive on after it (when it stops again at once if the
-        // bus is still in front of it).
-        if (const auto* mover = pathMoverAbove(*o);
-            mover && (mover->isVehicleStopped || mover->restartPending())) {
-            const glm::vec2 rel = busPosition - ob.position;
-            const float ahead = glm::dot(rel, ob.forward);
-            const float aside = std::fabs(glm::dot(rel, leftOf(ob.forward)));
-            // Straight in front of it, or anywhere over its zone (the bus standing across its way).
-            const GroundBox zone{
-                ob.position + ob.forward * (ob.halfLength + 0.5f * kPathZoneLengthMetres), ob.forward,
-                glm::vec2(ob.halfWidth, 0.5f * kPathZoneLengthMetres) + kPathZoneMarginMetres};
-            const GroundBox bus{busPosition, busForward, m_busHalf};
-            ob.waitsForBus = (ahead > 0.0f && ahead < ob.halfLength + kPathZoneReachMetres && aside < 3.5f) ||
-                             overlap(zone, bus);
-        }
         add(*o, ob);
     }
     // Fail zones (closed roads, the water) stand in the way like a vehicle that never moves: the
@@ -270,7 +236,6 @@ void TrafficView::survey(eng::Engine& engine, double now, glm::vec2 busPosition,
         add(*o, ob);
     }
     m_last = std::move(seen);
-    (void)busForward;
 }
 
 std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm::vec2>& path,
@@ -336,9 +301,6 @@ namespace {
 /// behind anything at all, it backs off a little so that traffic waiting for it can go.
 constexpr double kPatienceSeconds = 3.0;
 constexpr double kLongWaitSeconds = 10.0;
-/// After backing off from a vehicle that waits for the bus, the bus keeps back this long while that
-/// vehicle stands (it drives on 5 to 15 s after the bus has left its zone).
-constexpr double kKeepBackSeconds = 16.0;
 /// Slower than this the bus stands, m/s.
 constexpr float kBusStandingMps = 0.5f;
 /// Waiting this long for a pedestrian who does not move, the bus inches on at the creeping speed
@@ -367,14 +329,13 @@ constexpr float kStraightCos = 0.985f;
 void TrafficCaution::setBusSize(float halfWidth, float halfLength) {
     m_halfWidth = halfWidth;
     m_halfLength = halfLength;
-    m_view.setBusSize(halfWidth, halfLength);
 }
 
 void TrafficCaution::look(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward,
                           float busY) {
     m_busPosition = busPosition;
     m_busForward = busForward;
-    m_view.survey(engine, now, busPosition, busForward, busY);
+    m_view.survey(engine, now, busY);
 }
 
 bool TrafficCaution::roomBehind(float metres) const {
@@ -508,15 +469,6 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
                (block->predicted || block->gap > kCreepStopMetres)) {
         advice.speedLimitKmh = std::max(advice.speedLimitKmh, kCreepKmh);
     }
-    const bool keepingBack = standing && !ob.pedestrian && ob.object.get() &&
-                             ob.object.get() == m_backedOffFrom.get() &&
-                             now - m_backedOffAt < kKeepBackSeconds;
-    if (keepingBack) {
-        advice.speedLimitKmh = 0.0f;
-        m_waitingSince = -1.0;
-        advice.path = std::move(path);
-        return advice;
-    }
     // Standing behind whatever is in the way (the nearest one may change while the bus waits).
     if (speedMps > kBusStandingMps) {
         m_waitingSince = -1.0;
@@ -527,13 +479,9 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
         const bool standingVehicle = standing && !ob.pedestrian && waited > kPatienceSeconds;
         // Too close to swerve, the bus waits: traffic that stands for it makes way by itself soon.
         const bool roomToSwerve = block->gap >= kStandingVehicleGap - 2.0f;
-        if (standingVehicle && ob.waitsForBus) {
-            advice.backOff = true; // it waits for the bus to move away
-            advice.backOffFar = true;
-            m_waitingSince = -1.0;
-            m_backedOffFrom = ob.object;
-            m_backedOffAt = now;
-        } else if (standingVehicle && roomToSwerve) {
+        // A vehicle that waits for the bus while it stands in the bus's way gives way by itself after
+        // a few seconds; the bus stays where it is meanwhile (or goes round where there is room).
+        if (standingVehicle && roomToSwerve) {
             if (const auto s = planSwerve(path, *block, speedMps)) {
                 const PathPlace place = placeOnPath(path, ob.position);
                 m_passing = ob.position;

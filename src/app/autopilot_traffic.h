@@ -27,9 +27,6 @@ public:
         float halfLength = 1.0f;
         float halfWidth = 1.0f;
         bool pedestrian = false;
-        /// A path-following vehicle standing because the bus is in its zone: it waits until the
-        /// bus moves away.
-        bool waitsForBus = false;
         /// A fail zone (it never moves; the bus must never enter it).
         bool failZone = false;
         eng::ObjectRef object;
@@ -45,13 +42,10 @@ public:
         bool predicted = false;
     };
 
-    /// Takes a fresh look at the traffic; `busPosition` and `busForward` tell which path vehicles
-    /// wait for the bus. What is far above or below the bus's height `busY` (pool members waiting
+    /// Takes a fresh look at the traffic. What is far above or below the bus's height `busY` (pool members waiting
     /// below the town for a place on the navmesh) is left out.
-    void survey(eng::Engine& engine, double now, glm::vec2 busPosition, glm::vec2 busForward, float busY);
+    void survey(eng::Engine& engine, double now, float busY);
     const std::vector<Obstacle>& obstacles() const { return m_obstacles; }
-    /// Half the bus's footprint (across, along), to tell whether it is over a vehicle's zone.
-    void setBusSize(float halfWidth, float halfLength) { m_busHalf = {halfWidth, halfLength}; }
 
     /// The first obstacle within `maxDistance` of the bus's front along `path` (which starts at the
     /// bus's centre) that is closer to the path than the bus's half width and a margin, now or, for
@@ -67,7 +61,6 @@ private:
     bool m_zonesFound = false;
     std::unordered_map<uint64_t, glm::vec2> m_last;
     double m_lastTime = -1.0;
-    glm::vec2 m_busHalf{1.3f, 6.1f};
 };
 
 /// Where a point lies relative to a polyline: metres along it and signed metres to its left.
@@ -105,8 +98,6 @@ public:
         float speedLimitKmh = 1e9f;
         /// Back off for a moment: something waits for the bus to move away.
         bool backOff = false;
-        /// Backing off clear of a path-following vehicle's zone takes longer than a moment.
-        bool backOffFar = false;
         /// What is in the way ("" when nothing is).
         std::string blocker;
     };
@@ -139,10 +130,6 @@ private:
     glm::vec2 m_busForward{0.0f, 1.0f};
     double m_waitingSince = -1.0;
     double m_pedestrianSince = -1.0;
-    /// The vehicle waiting for the bus that it last backed off from, and when: the bus keeps back
-    /// while that one stands, long enough for it to drive on.
-    eng::ObjectRef m_backedOffFrom;
-    double m_backedOffAt = -1.0;
     /// Where the obstacle being passed stands, and how far left the bus goes round it.
     std::optional<glm::vec2> m_passing;
     float m_passWidth = 0.0f;

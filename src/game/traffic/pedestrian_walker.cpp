@@ -6,6 +6,7 @@
 #include "engine/navigation/navigation_system.h"
 #include "game/traffic/footpathian.h"
 #include "game/traffic/road_hazards.h"
+#include "game/traffic/traffic_recycler.h"
 
 #include <cmath>
 
@@ -31,6 +32,11 @@ constexpr float kKerbWaitMetres = 35.0f;
 constexpr float kKerbStopMetres = 1.0f;
 constexpr float kKerbProbeMetres = 1.5f;
 constexpr float kKerbDropMetres = 0.08f;
+/// Somebody who has stayed this long right in front of the standing bus (this far from its nose),
+/// hemmed in or caught between traffic, is taken out of the town for the pool to put down again:
+/// nobody holds the bus up.
+constexpr double kInBusWaySeconds = 4.0;
+constexpr float kBusWayMetres = 7.0f;
 /// Going out of a vehicle's way on its far side means crossing its path: about its width more.
 constexpr float kAcrossMetres = 3.0f;
 
@@ -50,6 +56,7 @@ void PedestrianWalker::onEnabled() {
     // Enabled again: the pool has put the pedestrian down with a destination of its own.
     m_mode = Mode::Walking;
     m_clearSince = -1.0;
+    m_inBusWay.reset();
     m_lastHeading = glm::vec3(0.0f);
     if (auto* agent = m_agent.get(); agent && m_walkSpeed > 0.0f) {
         agent->speed = m_walkSpeed;
@@ -132,6 +139,14 @@ void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
     // coming): they are out of the way at once rather than holding the vehicle up.
     if (const auto out = hazards->pushedOut(at, kBodyRadiusMetres)) {
         agent.warp(*out);
+    }
+    RoadHazards::Hazard self;
+    self.position = at;
+    self.halfLength = self.halfWidth = kBodyRadiusMetres;
+    if (m_inBusWay.holds(hazards->inFrontOfStandingBus(self, kBusWayMetres), now, kInBusWaySeconds)) {
+        m_inBusWay.reset();
+        TrafficRecycler::setAside(gameObject());
+        return;
     }
     if (const auto escape = hazards->escapeFor(transform().position())) {
         m_clearSince = -1.0;

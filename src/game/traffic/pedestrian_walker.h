@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
+#include "game/traffic/road_hazards.h"
 
 #include <glm/glm.hpp>
 
@@ -12,14 +13,14 @@ class NavAgent;
 namespace game {
 
 class Footpathian;
-class RoadHazards;
 
 /// Keeps a pedestrian of the pool going between the pool's re-placements: it walks to the
 /// destination the pool gave it, then on in the walkable direction nearest to the way it faces
 /// (never straight back unless there is no other way, and not down onto a crossing while traffic is
 /// near), now and then stopping for a moment; when a
 /// "NavPath" marker has turned it, it sets off in the marker's direction; when the bus or a traffic
-/// vehicle is about to run it over it hurries sideways out of the way. Its animator shows the walk
+/// vehicle is about to run it over it hurries sideways out of the way; one that cannot and stays in
+/// front of the standing bus for a few seconds leaves the town for the pool to put down again. Its animator shows the walk
 /// (the passengers' controller: "isWalking", "isIdle" and the "MoveState" trigger).
 class PedestrianWalker : public eng::Component {
 public:
@@ -63,6 +64,7 @@ private:
     float m_walkSpeed = 0.0f;
     double m_pauseUntil = 0.0;
     double m_clearSince = -1.0;
+    StandoffClock m_inBusWay;
     glm::vec3 m_lastHeading{0.0f};
     bool m_walkingPose = false;
     bool m_poseKnown = false;

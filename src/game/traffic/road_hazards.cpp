@@ -45,6 +45,13 @@ constexpr float kTouchMetres = 0.1f;
 constexpr float kClearOfTouchMetres = 0.35f;
 /// A moving vehicle's path is watched at least this far ahead, metres.
 constexpr float kMovingReachMetres = 14.0f;
+/// Slower than this the bus counts as standing for what is in its way (it inches towards what
+/// stays), m/s; the way in front of it is its width and this much either side, from a little
+/// behind its nose.
+constexpr float kBusStillMps = 1.0f;
+constexpr float kBusWayMarginMetres = 0.5f;
+constexpr float kNoseOverlapMetres = 1.0f;
+constexpr float kBusWayWidening = 0.35f;
 } // namespace
 
 const std::vector<RoadHazards::Hazard>& RoadHazards::hazards() {
@@ -239,6 +246,33 @@ bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {
             const float mid = heading + 0.5f * h.yawRate * step;
             at.position += glm::vec3(std::sin(mid), 0.0f, std::cos(mid)) * (h.speed * step);
             heading += h.yawRate * step;
+        }
+    }
+    return false;
+}
+
+bool RoadHazards::inFrontOfStandingBus(const Hazard& probe, float reach) {
+    for (const Hazard& h : hazards()) {
+        if (!h.bus) {
+            continue;
+        }
+        if (std::fabs(h.speed) > kBusStillMps || std::fabs(probe.position.y - h.position.y) > 3.0f) {
+            continue;
+        }
+        const glm::vec3 right(-h.forward.z, 0.0f, h.forward.x);
+        const glm::vec3 probeRight(-probe.forward.z, 0.0f, probe.forward.x);
+        const glm::vec3 rel = probe.position - h.position;
+        const float z = glm::dot(rel, h.forward), x = glm::dot(rel, right);
+        // How far the probe's footprint reaches along and across the bus's axes.
+        const float alongReach = std::fabs(glm::dot(probe.forward, h.forward)) * probe.halfLength +
+                                 std::fabs(glm::dot(probeRight, h.forward)) * probe.halfWidth;
+        const float acrossReach = std::fabs(glm::dot(probe.forward, right)) * probe.halfLength +
+                                  std::fabs(glm::dot(probeRight, right)) * probe.halfWidth;
+        // The way widens ahead: the bus may be about to turn.
+        const float ahead = std::max(0.0f, z - alongReach - h.halfLength);
+        if (z + alongReach > h.halfLength - kNoseOverlapMetres && z - alongReach < h.halfLength + reach &&
+            std::fabs(x) - acrossReach < h.halfWidth + kBusWayMarginMetres + kBusWayWidening * ahead) {
+            return true;
         }
     }
     return false;

@@ -55,6 +55,9 @@ public:
     /// Whether the bus, carried along the arc it drives now for `lookAheadSeconds`, comes over the
     /// footprint `probe` (grown by `margin`).
     bool busSweepsOver(const Hazard& probe, float margin);
+    /// Whether the footprint `probe` stands in the bus's way while the bus stands (or creeps): in front
+    /// of its nose within `reach` metres and across its width. What stays there holds the bus up.
+    bool inFrontOfStandingBus(const Hazard& probe, float reach);
 
     static void describe(eng::TypeBuilder<RoadHazards>& t);
 
@@ -70,6 +73,24 @@ private:
         glm::vec3 forward{0.0f};
     };
     std::unordered_map<uint64_t, Seen> m_last;
+};
+
+/// Times how long something has stood in the bus's way: `holds(inWay, now)` is true once it has
+/// been in the way without a break for `seconds`.
+struct StandoffClock {
+    double since = -1.0;
+
+    bool holds(bool inWay, double now, double seconds) {
+        if (!inWay) {
+            since = -1.0;
+            return false;
+        }
+        if (since < 0.0) {
+            since = now;
+        }
+        return now - since >= seconds;
+    }
+    void reset() { since = -1.0; }
 };
 
 } // namespace game

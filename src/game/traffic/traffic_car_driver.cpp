@@ -5,6 +5,7 @@
 #include "engine/navigation/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "game/traffic/traffic_recycler.h"
 #include "game/traffic/traffic_tags.h"
 
 #include <algorithm>
@@ -36,6 +37,10 @@ constexpr float kProbeSideMetres = 0.5f;
 /// A vehicle waits while the bus's way over the next moments crosses the road it would cover in
 /// this many seconds.
 constexpr float kYieldSeconds = 1.2f;
+/// A vehicle that has stood this long in front of the standing bus (this far from its nose), whatever
+/// kept it there, leaves the road for the pool to put down again: traffic yields to the bus.
+constexpr double kInBusWaySeconds = 4.0;
+constexpr float kBusWayMetres = 12.0f;
 } // namespace
 
 void TrafficCarDriver::onEnabled() {
@@ -45,6 +50,7 @@ void TrafficCarDriver::onEnabled() {
     m_blockedSince = -1.0;
     m_touchingSince = -1.0;
     m_turnedAt = -1.0;
+    m_inBusWay.reset();
     m_hasTarget = false;
 }
 
@@ -93,6 +99,24 @@ const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
     return hazards->overlapping(probe, kProbeMarginMetres, hull->handle());
 }
 
+bool TrafficCarDriver::holdsUpTheBus() {
+    RoadHazards* hazards = m_hazards.get();
+    eng::GameObject* hull = m_hull.get();
+    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    if (!hazards || !box) {
+        return false;
+    }
+    RoadHazards::Hazard footprint;
+    glm::vec3 f = hull->transform().forward();
+    f.y = 0.0f;
+    footprint.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
+    footprint.position = hull->transform().transformPoint(box->center);
+    footprint.halfWidth = 0.5f * box->size.x;
+    footprint.halfLength = 0.5f * box->size.z;
+    return m_inBusWay.holds(hazards->inFrontOfStandingBus(footprint, kBusWayMetres), engine().time().time(),
+                            kInBusWaySeconds);
+}
+
 void TrafficCarDriver::onPhysicsStep() {
     auto* agent = getComponent<eng::NavAgent>();
     if (!agent || !agent->isOnNavMesh()) {
@@ -101,6 +125,10 @@ void TrafficCarDriver::onPhysicsStep() {
     if (m_replan) {
         m_replan = false;
         plan(*agent);
+    }
+    if (holdsUpTheBus()) {
+        TrafficRecycler::setAside(gameObject());
+        return;
     }
     follow(*agent);
 

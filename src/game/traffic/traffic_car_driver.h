@@ -21,7 +21,8 @@ namespace game {
 /// stands there. Whatever its zone sees, it never drives its hull into the bus or another vehicle's
 /// (RoadHazards). A vehicle kept waiting longer than `patienceSeconds` by anything but the bus drives
 /// on, so a jam of traffic vehicles clears by itself; one kept waiting by the bus without simply queuing
-/// behind it (nose to nose, or across its way) turns round. It gives way to the bus: while the bus's
+/// behind it (nose to nose, or across its way) turns round, and one that stays in front of the standing
+/// bus for a few seconds leaves the road for the pool to put down again. It gives way to the bus: while the bus's
 /// way over the next moments crosses the road ahead, it waits.
 class TrafficCarDriver : public eng::Component {
 public:
@@ -57,6 +58,8 @@ private:
     };
     float allowedSpeed();
     bool queuesBehindTheBus() const;
+    /// Has it stood in front of the standing bus for long (so that it holds the bus up)?
+    bool holdsUpTheBus();
     bool busComing();
     void turnRound();
     void faceLane(const TrafficLanes& lanes);
@@ -84,6 +87,7 @@ private:
     double m_blockedSince = -1.0;
     double m_touchingSince = -1.0;
     double m_turnedAt = -1.0;
+    StandoffClock m_inBusWay;
     bool m_wheelsBound = false;
     float m_wheelAngle = 0.0f;
     std::vector<glm::quat> m_wheelRest;

@@ -78,6 +78,17 @@ bool TrafficRecycler::replaceIfFar(eng::GameObject& child, eng::GameObject& bus)
     return true;
 }
 
+void TrafficRecycler::setAside(eng::GameObject& child) {
+    auto* agent = child.getComponent<eng::NavAgent>();
+    child.setActive(false);
+    if (agent) {
+        agent->setEnabled(false);
+    }
+    glm::vec3 at = child.transform().position();
+    at.y = kDropHeight;
+    child.transform().setPosition(at);
+}
+
 void TrafficRecycler::onLateUpdate() {
     const float step = kDriftPerSecond * static_cast<float>(engine().time().deltaTime());
     for (eng::Transform* child : transform().children()) {

@@ -38,6 +38,10 @@ public:
     /// One pass over the pool followed by the pause; the component runs it again and again.
     eng::Routine ManageFootPathTraffic();
 
+    /// Takes a pool member out of the town at once: it waits out of sight below the town, inactive,
+    /// until a pass puts it down near the bus again (it is then far from the bus).
+    static void setAside(eng::GameObject& child);
+
     /// Re-placements done since the start (for the console and tests).
     int replacedCount() const { return m_replaced; }
     /// Passes begun since the start.

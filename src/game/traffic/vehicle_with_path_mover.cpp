@@ -5,6 +5,7 @@
 #include "engine/motion/animator.h"
 #include "engine/motion/waypoint_path.h"
 #include "engine/physics/collider.h"
+#include "game/traffic/road_hazards.h"
 #include "game/traffic/traffic_tags.h"
 
 namespace game {
@@ -12,6 +13,11 @@ namespace game {
 namespace {
 /// Stay reports add the step time in floats; this much short of the limit counts as reaching it.
 constexpr float kStayTolerance = 1e-4f;
+/// Standing this long right in front of the bus (this far from its nose) while the bus stands too, the
+/// vehicle holds the bus up (and often waits for it in turn): it gives way by going on from the
+/// waypoint of its path farthest from the bus.
+constexpr double kStandoffSeconds = 4.0;
+constexpr float kBusWayMetres = 12.0f;
 } // namespace
 
 bool VehicleWithPathMover::isBlocking(const eng::Collider& other) {
@@ -90,6 +96,75 @@ void VehicleWithPathMover::onTriggerStay(eng::Collider& other) {
     }
     isVehicleStopped = false;
     VehicleStartAgain();
+}
+
+bool VehicleWithPathMover::inFrontOfStandingBus() {
+    if (!m_hazardsLooked) {
+        m_hazardsLooked = true;
+        m_hazards = engine().findObjectOfType<RoadHazards>();
+        for (eng::GameObject* o : engine().findAllWithTag(TrafficTags::kVehicleTraffic)) {
+            if (o->transform().isChildOf(&transform()) && o->getComponent<eng::BoxCollider>()) {
+                m_hull = o;
+            }
+        }
+    }
+    RoadHazards* hazards = m_hazards.get();
+    eng::GameObject* hull = m_hull.get();
+    if (!hazards || !hull) {
+        return false;
+    }
+    const auto* box = hull->getComponent<eng::BoxCollider>();
+    RoadHazards::Hazard footprint;
+    glm::vec3 f = hull->transform().forward();
+    f.y = 0.0f;
+    footprint.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, 1);
+    footprint.position = hull->transform().transformPoint(box->center);
+    footprint.halfWidth = 0.5f * box->size.x;
+    footprint.halfLength = 0.5f * box->size.z;
+    return hazards->inFrontOfStandingBus(footprint, kBusWayMetres);
+}
+
+void VehicleWithPathMover::giveWayToTheBus() {
+    m_standoff.reset();
+    eng::SplineMover* m = mover();
+    eng::WaypointPath* path = m ? m->pathComponent() : nullptr;
+    const RoadHazards::Hazard* bus = nullptr;
+    for (const RoadHazards::Hazard& h : m_hazards.get()->hazards()) {
+        bus = h.bus ? &h : bus;
+    }
+    if (!path || path->waypointCount() == 0 || !bus) {
+        return;
+    }
+    const int n = path->waypointCount();
+    int farthest = 0;
+    float farthestMetres = -1.0f;
+    for (int i = 0; i < n; ++i) {
+        const float d = glm::distance(path->waypointPosition(i), bus->position);
+        if (d > farthestMetres) {
+            farthestMetres = d;
+            farthest = i;
+        }
+    }
+    // The walk starts at that waypoint (counted from the end the walk starts at); the scene's own
+    // start index stays for the path's start.
+    const int startIndex = m->startIndex;
+    m->startIndex = m->reverse ? n - 1 - farthest : farthest;
+    m->startMove();
+    m->startIndex = startIndex;
+    transform().setPosition(path->waypointPosition(farthest));
+    isVehicleStopped = false;
+    stayTime = 0.0f;
+    WheelsMovements(true);
+}
+
+void VehicleWithPathMover::onPhysicsStep() {
+    const eng::SplineMover* m = mPathMover.get();
+    const bool standing = m && m->isPaused();
+    if (!standing) {
+        m_standoff.reset();
+    } else if (m_standoff.holds(inFrontOfStandingBus(), engine().time().time(), kStandoffSeconds)) {
+        giveWayToTheBus();
+    }
 }
 
 void VehicleWithPathMover::WheelsMovements(bool on) {

@@ -2,6 +2,7 @@
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
 #include "engine/motion/spline_mover.h"
+#include "game/traffic/road_hazards.h"
 
 #include <vector>
 
@@ -10,7 +11,10 @@ namespace game {
 /// A traffic vehicle that drives a waypoint path with its SplineMover and stops for the player's bus
 /// and for other traffic vehicles that come into its trigger zone. Standing, its wheels stand still;
 /// it sets off again 5 to 15 s after the blocker has left, and when another traffic vehicle has kept
-/// it standing for 5 s it is put back at its path's start and drives on.
+/// it standing for 5 s it is put back at its path's start and drives on. Behind the bus it waits as
+/// long as the bus stays; standing in front of the bus while the bus stands too (the bus waits on it,
+/// and it often on the bus) it gives way after a few seconds: it goes on from the far side of its
+/// path, out of sight.
 ///
 /// Only reports about its own trigger zone count: a report whose other collider is itself a trigger
 /// is about one of this vehicle's solid colliders inside somebody else's zone.
@@ -32,6 +36,8 @@ public:
 
     void onStart() override;
     void onDisabled() override;
+    /// Gives way to the bus when it has stood in front of the standing bus for a few seconds.
+    void onPhysicsStep() override;
     void onTriggerEnter(eng::Collider& other) override;
     void onTriggerStay(eng::Collider& other) override;
     void onTriggerExit(eng::Collider& other) override;
@@ -53,9 +59,17 @@ private:
     eng::Routine restartLater();
     eng::SplineMover* mover();
     void placeAtStart();
+    /// Its hull stands in front of the standing bus (RoadHazards of the scene; false without one).
+    bool inFrontOfStandingBus();
+    /// Goes on at once from the waypoint of its path farthest from the bus.
+    void giveWayToTheBus();
 
     bool m_restartPending = false;
     bool m_warnedNoMover = false;
+    StandoffClock m_standoff;
+    eng::Ref<RoadHazards> m_hazards;
+    eng::ObjectRef m_hull;
+    bool m_hazardsLooked = false;
 };
 
 } // namespace game
