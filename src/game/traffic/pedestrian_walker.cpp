@@ -143,12 +143,15 @@ void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
     RoadHazards::Hazard self;
     self.position = at;
     self.halfLength = self.halfWidth = kBodyRadiusMetres;
-    if (m_inBusWay.holds(hazards->inFrontOfStandingBus(self, kBusWayMetres), now, kInBusWaySeconds)) {
+    // In front of the standing bus nobody stays: out of its way sideways, and when that fails for a
+    // few seconds, out of the town.
+    const auto outOfBusWay = hazards->outOfStandingBusWay(self, kBusWayMetres);
+    if (m_inBusWay.holds(outOfBusWay.has_value(), now, kInBusWaySeconds)) {
         m_inBusWay.reset();
         TrafficRecycler::setAside(gameObject());
         return;
     }
-    if (const auto escape = hazards->escapeFor(transform().position())) {
+    if (const auto escape = outOfBusWay ? outOfBusWay : hazards->escapeFor(transform().position())) {
         m_clearSince = -1.0;
         // The way out, or the other side when that way is not walkable.
         glm::vec3 way = escape->direction * escape->metres;

@@ -52,6 +52,8 @@ constexpr float kBusStillMps = 1.0f;
 constexpr float kBusWayMarginMetres = 0.5f;
 constexpr float kNoseOverlapMetres = 1.0f;
 constexpr float kBusWayWidening = 0.35f;
+/// A vehicle heading within this (cosine) of the bus's heading queues behind it.
+constexpr float kQueueSameWayCos = 0.7f;
 } // namespace
 
 const std::vector<RoadHazards::Hazard>& RoadHazards::hazards() {
@@ -251,7 +253,7 @@ bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {
     return false;
 }
 
-bool RoadHazards::inFrontOfStandingBus(const Hazard& probe, float reach) {
+std::optional<RoadHazards::Escape> RoadHazards::outOfStandingBusWay(const Hazard& probe, float reach) {
     for (const Hazard& h : hazards()) {
         if (!h.bus) {
             continue;
@@ -272,6 +274,24 @@ bool RoadHazards::inFrontOfStandingBus(const Hazard& probe, float reach) {
         const float ahead = std::max(0.0f, z - alongReach - h.halfLength);
         if (z + alongReach > h.halfLength - kNoseOverlapMetres && z - alongReach < h.halfLength + reach &&
             std::fabs(x) - acrossReach < h.halfWidth + kBusWayMarginMetres + kBusWayWidening * ahead) {
+            const float out = h.halfWidth + kBusWayMarginMetres + kBusWayWidening * ahead + acrossReach;
+            return Escape{right * (x >= 0.0f ? 1.0f : -1.0f), out - std::fabs(x) + kClearOfTouchMetres};
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool RoadHazards::standingBusAcross(const Hazard& vehicle, float reach) {
+    for (const Hazard& h : hazards()) {
+        if (!h.bus || std::fabs(h.speed) > kBusStillMps || std::fabs(vehicle.position.y - h.position.y) > 3.0f ||
+            glm::dot(h.forward, vehicle.forward) > kQueueSameWayCos) {
+            continue;
+        }
+        Hazard ahead = vehicle;
+        ahead.halfLength = 0.5f * reach;
+        ahead.position = vehicle.position + vehicle.forward * (vehicle.halfLength + 0.5f * reach);
+        if (footprintsOverlap(ahead, h, 0.0f)) {
             return true;
         }
     }

@@ -41,6 +41,10 @@ constexpr float kYieldSeconds = 1.2f;
 /// kept it there, leaves the road for the pool to put down again: traffic yields to the bus.
 constexpr double kInBusWaySeconds = 4.0;
 constexpr float kBusWayMetres = 12.0f;
+/// Or has stood this long with the standing bus across its way (or facing it) this close ahead.
+constexpr float kOwnWayMetres = 4.0f;
+/// Slower than this a vehicle stands, m/s.
+constexpr float kStandingMps = 0.5f;
 } // namespace
 
 void TrafficCarDriver::onEnabled() {
@@ -113,8 +117,9 @@ bool TrafficCarDriver::holdsUpTheBus() {
     footprint.position = hull->transform().transformPoint(box->center);
     footprint.halfWidth = 0.5f * box->size.x;
     footprint.halfLength = 0.5f * box->size.z;
-    return m_inBusWay.holds(hazards->inFrontOfStandingBus(footprint, kBusWayMetres), engine().time().time(),
-                            kInBusWaySeconds);
+    const bool standing = glm::length(getComponent<eng::NavAgent>()->velocity()) < kStandingMps;
+    return m_inBusWay.holds(standing && hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres),
+                            engine().time().time(), kInBusWaySeconds);
 }
 
 void TrafficCarDriver::onPhysicsStep() {

@@ -18,6 +18,8 @@ constexpr float kStayTolerance = 1e-4f;
 /// waypoint of its path farthest from the bus.
 constexpr double kStandoffSeconds = 4.0;
 constexpr float kBusWayMetres = 12.0f;
+/// Or with the standing bus across its way (or facing it) this close ahead, in its zone.
+constexpr float kOwnWayMetres = 6.0f;
 } // namespace
 
 bool VehicleWithPathMover::isBlocking(const eng::Collider& other) {
@@ -121,7 +123,7 @@ bool VehicleWithPathMover::inFrontOfStandingBus() {
     footprint.position = hull->transform().transformPoint(box->center);
     footprint.halfWidth = 0.5f * box->size.x;
     footprint.halfLength = 0.5f * box->size.z;
-    return hazards->inFrontOfStandingBus(footprint, kBusWayMetres);
+    return hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres);
 }
 
 void VehicleWithPathMover::giveWayToTheBus() {
