@@ -571,19 +571,6 @@ void Autopilot::reportTrafficWait(const TrafficCaution::Advice& traffic, float s
     // A stand behind traffic is one milestone, told when the bus drives on.
     const bool standing = std::fabs(speedKmh) < kStandingKmh && !traffic.blocker.empty();
     const double t = now();
-    if (std::getenv("AP_DEBUG") && standing && std::fmod(t, 1.0) < 0.034) {
-        eng::DrivableVehicle* b = bus();
-        for (const auto& ob : m_caution.view().obstacles()) {
-            eng::GameObject* o = ob.object.get();
-            if (o && o->path() == traffic.blocker && b) {
-                const auto p = b->transform().position();
-                const auto f = b->transform().forward();
-                eng::logInfo("DBG t={:.1f} bus=({:.1f},{:.1f}) f=({:.2f},{:.2f}) v={:.2f} blocker {} at ({:.1f},{:.1f}) f=({:.2f},{:.2f}) v=({:.2f},{:.2f}) active={}",
-                             t, p.x, p.z, f.x, f.z, speedKmh, traffic.blocker, ob.position.x, ob.position.y,
-                             ob.forward.x, ob.forward.y, ob.velocity.x, ob.velocity.y, o->activeInHierarchy());
-            }
-        }
-    }
     if (standing && m_trafficWaitSince < 0.0) {
         m_trafficWaitSince = t;
         m_trafficWaitBlocker = traffic.blocker;

@@ -37,6 +37,11 @@ constexpr float kKerbDropMetres = 0.08f;
 /// nobody holds the bus up.
 constexpr double kInBusWaySeconds = 4.0;
 constexpr float kBusWayMetres = 7.0f;
+/// Somebody pressed this close against the standing bus's side for this long without getting this far
+/// (wedged between the bus and a wall or walking into it, holding it up) leaves the town the same way.
+constexpr float kPressedMetres = 0.7f;
+constexpr double kPressedSeconds = 1.5;
+constexpr float kPressedMovesMetres = 0.5f;
 /// Going out of a vehicle's way on its far side means crossing its path: about its width more.
 constexpr float kAcrossMetres = 3.0f;
 
@@ -57,6 +62,7 @@ void PedestrianWalker::onEnabled() {
     m_mode = Mode::Walking;
     m_clearSince = -1.0;
     m_inBusWay.reset();
+    m_againstBus.reset();
     m_lastHeading = glm::vec3(0.0f);
     if (auto* agent = m_agent.get(); agent && m_walkSpeed > 0.0f) {
         agent->speed = m_walkSpeed;
@@ -87,6 +93,9 @@ void PedestrianWalker::onPhysicsStep() {
     }
     eng::NavAgent& agent = *m_agent.get();
     if (!agent.isOnNavMesh()) {
+        // Off the navmesh (pushed off it by a vehicle) nobody walks; pressed against the standing
+        // bus there, the pedestrian still leaves its way.
+        leaveWhenPressedAgainstBus();
         return;
     }
     const glm::vec3 velocity = flat(agent.velocity());
@@ -146,6 +155,9 @@ void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
     // In front of the standing bus nobody stays: out of its way sideways, and when that fails for a
     // few seconds, out of the town.
     const auto outOfBusWay = hazards->outOfStandingBusWay(self, kBusWayMetres);
+    if (leaveWhenPressedAgainstBus()) {
+        return;
+    }
     if (m_inBusWay.holds(outOfBusWay.has_value(), now, kInBusWaySeconds)) {
         m_inBusWay.reset();
         TrafficRecycler::setAside(gameObject());
@@ -177,6 +189,23 @@ void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
             chooseWay(agent, flat(transform().forward()), glm::vec3(0.0f));
         }
     }
+}
+
+bool PedestrianWalker::leaveWhenPressedAgainstBus() {
+    RoadHazards* hazards = m_hazards.get();
+    const glm::vec3 at = transform().position();
+    // Pressed there and not getting anywhere (somebody walking past the bus's side moves on).
+    bool pressed = hazards && hazards->againstStandingBus(at, kBodyRadiusMetres + kPressedMetres);
+    if (pressed && m_againstBus.since < 0.0) {
+        m_pressedAt = at;
+    }
+    pressed = pressed && glm::distance(at, m_pressedAt) < kPressedMovesMetres;
+    if (!m_againstBus.holds(pressed, engine().time().time(), kPressedSeconds)) {
+        return false;
+    }
+    m_againstBus.reset();
+    TrafficRecycler::setAside(gameObject());
+    return true;
 }
 
 void PedestrianWalker::chooseWay(eng::NavAgent& agent, glm::vec3 desired, glm::vec3 back) {

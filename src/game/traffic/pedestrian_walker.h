@@ -48,6 +48,8 @@ private:
 
     bool bind();
     void lookAtTraffic(eng::NavAgent& agent);
+    /// Leaves the town when it has been pressed against the standing bus for a moment; true then.
+    bool leaveWhenPressedAgainstBus();
     /// Sets off in the walkable direction nearest to `desired`, avoiding `back` (unit, or zero).
     void chooseWay(eng::NavAgent& agent, glm::vec3 desired, glm::vec3 back);
     void showWalking(bool walking);
@@ -65,6 +67,8 @@ private:
     double m_pauseUntil = 0.0;
     double m_clearSince = -1.0;
     StandoffClock m_inBusWay;
+    StandoffClock m_againstBus;
+    glm::vec3 m_pressedAt{0.0f};
     glm::vec3 m_lastHeading{0.0f};
     bool m_walkingPose = false;
     bool m_poseKnown = false;

@@ -282,6 +282,18 @@ std::optional<RoadHazards::Escape> RoadHazards::outOfStandingBusWay(const Hazard
     return std::nullopt;
 }
 
+bool RoadHazards::againstStandingBus(const glm::vec3& point, float reach) {
+    for (const Hazard& h : hazards()) {
+        if (h.bus && std::fabs(h.speed) <= kBusStillMps && std::fabs(point.y - h.position.y) <= 3.0f) {
+            const glm::vec3 right(-h.forward.z, 0.0f, h.forward.x);
+            const glm::vec3 rel = point - h.position;
+            return std::fabs(glm::dot(rel, h.forward)) < h.halfLength + reach &&
+                   std::fabs(glm::dot(rel, right)) < h.halfWidth + reach;
+        }
+    }
+    return false;
+}
+
 bool RoadHazards::standingBusAcross(const Hazard& vehicle, float reach) {
     for (const Hazard& h : hazards()) {
         if (!h.bus || std::fabs(h.speed) > kBusStillMps || std::fabs(vehicle.position.y - h.position.y) > 3.0f ||

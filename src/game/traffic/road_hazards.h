@@ -64,6 +64,8 @@ public:
     /// metres of its front, heading across its way or towards it (not simply ahead of it the same way,
     /// where the vehicle queues behind it): the two wait on each other.
     bool standingBusAcross(const Hazard& vehicle, float reach);
+    /// Whether the point is within `reach` metres of the standing bus's footprint (pressed against it).
+    bool againstStandingBus(const glm::vec3& point, float reach);
     /// Either of the two: the footprint of a standing traffic vehicle holds the standing bus up.
     bool holdsUpStandingBus(const Hazard& vehicle, float busWayMetres, float ownWayMetres) {
         return inFrontOfStandingBus(vehicle, busWayMetres) || standingBusAcross(vehicle, ownWayMetres);
