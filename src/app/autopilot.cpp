@@ -54,6 +54,7 @@ constexpr float kReverseSeconds = 2.0f;
 /// Backing, the bus keeps this far from a fail zone behind it, metres.
 constexpr float kReverseRoomMetres = 5.0f;
 constexpr float kStuckSeconds = 2.5f;
+constexpr float kStuckThrottle = 0.5f;
 /// Traffic this near in front of a stuck bus is what it is stuck on.
 constexpr float kTrafficNearMetres = 12.0f;
 /// ... with its middle at most this far behind the bus's front; further back it is beside the bus.
@@ -635,8 +636,9 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     }
     Controls c = m_plan[current].kind == route::Target::Kind::Stop ? approachStop(bus, current)
                                                                    : followPath(bus, current);
-    // Throttle on but not moving: backed up against something; back off and try again.
-    if (c.throttle > 0.3f && std::fabs(speed) < 1.0f && !c.handBrake) {
+    // Throttle on but not moving: backed up against something; back off and try again. Inching
+    // towards pedestrians (a light throttle) is not being stuck.
+    if (c.throttle > kStuckThrottle && std::fabs(speed) < 1.0f && !c.handBrake) {
         if (m_stuckSince < 0) {
             m_stuckSince = t;
         } else if (t - m_stuckSince > kStuckSeconds) {
