@@ -241,7 +241,8 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
 std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm::vec2>& path,
                                                           float busHalfWidth, float busFront,
                                                           float maxDistance, float busSpeedMps,
-                                                          const Obstacle* ignore) const {
+                                                          const Obstacle* ignore,
+                                                          bool predictPedestrians) const {
     std::optional<Block> best;
     auto consider = [&](const Obstacle& ob, glm::vec2 at, bool predicted, float seconds) {
         const PathPlace place = placeOnPath(path, at);
@@ -276,7 +277,8 @@ std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm:
             }
             continue;
         }
-        if (consider(ob, ob.position, false, 0.0f) || glm::length(ob.velocity) < kStandingMps) {
+        if (consider(ob, ob.position, false, 0.0f) || glm::length(ob.velocity) < kStandingMps ||
+            (ob.pedestrian && !predictPedestrians)) {
             continue;
         }
         for (float s : kLookAheadSeconds) {
@@ -307,6 +309,10 @@ constexpr float kBusStandingMps = 0.5f;
 /// until it is this close.
 constexpr double kPedestrianPatienceSeconds = 2.0;
 constexpr float kCreepKmh = 2.5f;
+/// Kept waiting this long by pedestrians (one after another), the bus edges on for this long minding
+/// only where they are, not where they are about to walk.
+constexpr double kPedestrianCrowdSeconds = 6.0;
+constexpr double kEdgeOnSeconds = 5.0;
 constexpr float kCreepStopMetres = 0.2f;
 /// Gaps kept to what stands in the way, metres.
 constexpr float kVehicleGap = 3.0f;
@@ -438,7 +444,11 @@ TrafficCaution::Advice TrafficCaution::advise(std::vector<glm::vec2> path, float
             path = swervedPath(path, s);
         }
     }
-    const auto block = m_view.firstBlock(path, m_halfWidth, m_halfLength, kWatchMetres, speedMps, passing);
+    if (m_pedestrianSince >= 0.0 && now - m_pedestrianSince > kPedestrianCrowdSeconds) {
+        m_edgeOnUntil = now + kEdgeOnSeconds;
+    }
+    const auto block = m_view.firstBlock(path, m_halfWidth, m_halfLength, kWatchMetres, speedMps, passing,
+                                         now >= m_edgeOnUntil);
     if (!block) {
         m_waitingSince = -1.0;
         m_pedestrianSince = -1.0;

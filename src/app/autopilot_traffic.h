@@ -50,10 +50,10 @@ public:
     /// The first obstacle within `maxDistance` of the bus's front along `path` (which starts at the
     /// bus's centre) that is closer to the path than the bus's half width and a margin, now or, for
     /// one that moves across the path, by the time the bus (at `busSpeedMps`) gets there. `ignore`
-    /// is left out.
+    /// is left out; without `predictPedestrians` pedestrians count only where they are now.
     std::optional<Block> firstBlock(const std::vector<glm::vec2>& path, float busHalfWidth, float busFront,
-                                    float maxDistance, float busSpeedMps,
-                                    const Obstacle* ignore = nullptr) const;
+                                    float maxDistance, float busSpeedMps, const Obstacle* ignore = nullptr,
+                                    bool predictPedestrians = true) const;
 
 private:
     std::vector<Obstacle> m_obstacles;
@@ -130,6 +130,9 @@ private:
     glm::vec2 m_busForward{0.0f, 1.0f};
     double m_waitingSince = -1.0;
     double m_pedestrianSince = -1.0;
+    /// Kept waiting long by pedestrians who keep coming into its way, the bus edges on through them
+    /// until then, minding only where they are (they step out of a moving bus's way).
+    double m_edgeOnUntil = -1.0;
     /// Where the obstacle being passed stands, and how far left the bus goes round it.
     std::optional<glm::vec2> m_passing;
     float m_passWidth = 0.0f;
