@@ -138,9 +138,13 @@ void VehicleWithPathMover::giveWayToTheBus() {
         return;
     }
     const int n = path->waypointCount();
-    int farthest = 0;
+    // On a path that does not loop, a walk from its last waypoint would end there at once.
+    const bool ring = path->loop || m->loopMode != eng::LoopMode::None;
+    const int last = ring || n < 2 ? n - 1 : (m->reverse ? n - 1 : n - 2);
+    const int first = ring || n < 2 || !m->reverse ? 0 : 1;
+    int farthest = first;
     float farthestMetres = -1.0f;
-    for (int i = 0; i < n; ++i) {
+    for (int i = first; i <= last; ++i) {
         const float d = glm::distance(path->waypointPosition(i), bus->position);
         if (d > farthestMetres) {
             farthestMetres = d;
