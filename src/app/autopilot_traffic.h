@@ -42,8 +42,8 @@ public:
         bool predicted = false;
     };
 
-    /// Takes a fresh look at the traffic. What is far above or below the bus's height `busY` (pool members waiting
-    /// below the town for a place on the navmesh) is left out.
+    /// Takes a fresh look at the traffic. What is far above or below the bus's height `busY` (pool members
+    /// waiting below the town for a place on the navmesh) is left out.
     void survey(eng::Engine& engine, double now, float busY);
     const std::vector<Obstacle>& obstacles() const { return m_obstacles; }
 

@@ -20,8 +20,8 @@ class Footpathian;
 /// near), now and then stopping for a moment; when a
 /// "NavPath" marker has turned it, it sets off in the marker's direction; when the bus or a traffic
 /// vehicle is about to run it over it hurries sideways out of the way; one that cannot and stays in
-/// front of the standing bus for a few seconds leaves the town for the pool to put down again. Its animator shows the walk
-/// (the passengers' controller: "isWalking", "isIdle" and the "MoveState" trigger).
+/// front of the standing bus for a few seconds leaves the town for the pool to put down again. Its animator
+/// shows the walk (the passengers' controller: "isWalking", "isIdle" and the "MoveState" trigger).
 class PedestrianWalker : public eng::Component {
 public:
     /// How far ahead a new way is looked for, metres.

@@ -296,7 +296,8 @@ bool RoadHazards::againstStandingBus(const glm::vec3& point, float reach) {
 
 bool RoadHazards::standingBusAcross(const Hazard& vehicle, float reach) {
     for (const Hazard& h : hazards()) {
-        if (!h.bus || std::fabs(h.speed) > kBusStillMps || std::fabs(vehicle.position.y - h.position.y) > 3.0f ||
+        if (!h.bus || std::fabs(h.speed) > kBusStillMps ||
+            std::fabs(vehicle.position.y - h.position.y) > 3.0f ||
             glm::dot(h.forward, vehicle.forward) > kQueueSameWayCos) {
             continue;
         }

@@ -57,7 +57,9 @@ public:
     bool busSweepsOver(const Hazard& probe, float margin);
     /// Whether the footprint `probe` stands in the bus's way while the bus stands (or creeps): in front
     /// of its nose within `reach` metres and across its width. What stays there holds the bus up.
-    bool inFrontOfStandingBus(const Hazard& probe, float reach) { return outOfStandingBusWay(probe, reach).has_value(); }
+    bool inFrontOfStandingBus(const Hazard& probe, float reach) {
+        return outOfStandingBusWay(probe, reach).has_value();
+    }
     /// For a footprint in the standing bus's way (as above): the way out of it sideways.
     std::optional<Escape> outOfStandingBusWay(const Hazard& probe, float reach);
     /// Whether the standing bus stands in the way of the vehicle footprint `vehicle`, within `reach`

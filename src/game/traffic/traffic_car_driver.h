@@ -22,8 +22,8 @@ namespace game {
 /// (RoadHazards). A vehicle kept waiting longer than `patienceSeconds` by anything but the bus drives
 /// on, so a jam of traffic vehicles clears by itself; one kept waiting by the bus without simply queuing
 /// behind it (nose to nose, or across its way) turns round, and one that stays in front of the standing
-/// bus for a few seconds leaves the road for the pool to put down again. It gives way to the bus: while the bus's
-/// way over the next moments crosses the road ahead, it waits.
+/// bus for a few seconds leaves the road for the pool to put down again. It gives way to the bus: while the
+/// bus's way over the next moments crosses the road ahead, it waits.
 class TrafficCarDriver : public eng::Component {
 public:
     /// Top speed, m/s.

@@ -33,7 +33,7 @@ TEST_F(BusStandoff, WhatStandsInTheStandingBusWayAndWhatWaitsOnIt) {
     struct Case {
         const char* what;
         game::RoadHazards::Hazard footprint;
-        bool inTheBusWay; // in front of its nose, within 12 m and its widening width
+        bool inTheBusWay;     // in front of its nose, within 12 m and its widening width
         bool busAcrossItsWay; // the bus stands within 4 m in front of it, not the same way
     };
     const Case cases[] = {
