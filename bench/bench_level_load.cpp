@@ -46,7 +46,7 @@ struct HeadlessGame {
         platform->navigation().setMeshCache(&navMeshes);
         scenes = std::make_unique<eng::SceneManager>(*engine);
         eng::LoadError error;
-        // No validateAll: it would read (and keep) every template, the town's too, before the load.
+        // No validateAll: it would read every template, the town's too, before the load.
         ok = scenes->loadBuildTable(&error) && scenes->loadSceneNow("MainMenu");
         engine->runFrame(kFrame);
     }

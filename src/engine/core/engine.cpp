@@ -79,7 +79,8 @@ size_t Engine::liveCount() {
 }
 
 Engine::Engine(Registry& registry, uint64_t seed)
-    : m_id(nextEngineId()), m_registry(registry), m_random(seed) {
+    : m_id(nextEngineId()), m_currentBefore(s_current ? s_current->m_id : 0), m_registry(registry),
+      m_random(seed) {
     liveEngines().push_back(this);
     s_current = this;
 }
@@ -100,7 +101,8 @@ Engine::~Engine() {
     auto& live = liveEngines();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (s_current == this) {
-        s_current = nullptr;
+        // An engine made and ended while another runs (a scratch engine, say) hands "current" back.
+        s_current = liveOther(m_currentBefore);
     }
 }
 

@@ -38,9 +38,10 @@ class SceneManager;
 struct TypeInfo;
 
 /// The engine instance: objects, components, routines, clocks and the frame loop. One is current
-/// at a time (Engine::current(): the one that last ran a frame); routines resolve through it, while
-/// ObjectRef and Ref<T> resolve through the engine that owns their target. Engines are made, run and
-/// ended on one thread.
+/// at a time (Engine::current(): the one made or that ran a frame last; one that ends while current
+/// hands it back to the engine current when it was made, if that still lives); routines resolve
+/// through it, while ObjectRef and Ref<T> resolve through the engine that owns their target. Engines
+/// are made, run and ended on one thread.
 class Engine {
 public:
     explicit Engine(Registry& registry, uint64_t seed = 1);
@@ -291,6 +292,7 @@ private:
 
     static Engine* s_current;
     uint32_t m_id;
+    uint32_t m_currentBefore; // the engine current when this one was made (0: none)
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_locals;
     Registry& m_registry;
     Time m_time;

@@ -215,9 +215,15 @@ GameObject* SceneManager::instantiate(const std::string& templateName, const glm
 }
 
 bool SceneManager::validateAll(LoadError* error) {
+    // Everything is built in an engine of its own that ends with the check. Built here, the check's
+    // objects would use up handle slots and generations (and fill per-engine state and the parsed
+    // templates), so the objects of the run after it would be numbered otherwise than in a run
+    // without the check, and anything ordered or phased by handle would go differently.
+    Engine checking(m_engine.registry());
+    SceneLoader loader(checking);
     for (const SceneEntry& e : m_entries) {
         auto doc = parseFile(e, error);
-        if (!doc || !m_loader.validateScene(*doc, "scenes/" + e.file, error)) {
+        if (!doc || !loader.validateScene(*doc, "scenes/" + e.file, error)) {
             return false;
         }
     }
@@ -233,7 +239,7 @@ bool SceneManager::validateAll(LoadError* error) {
         }
         std::sort(names.begin(), names.end());
         for (const std::string& n : names) {
-            if (!m_loader.validateTemplate(n, error)) {
+            if (!loader.validateTemplate(n, error)) {
                 return false;
             }
         }

@@ -84,7 +84,8 @@ public:
     GameObject* instantiate(const std::string& templateName, const glm::vec3& position = glm::vec3(0),
                             const glm::quat& rotation = glm::quat(1, 0, 0, 0), GameObject* parent = nullptr);
 
-    /// Checks every scene of the table and every template file; false with the first error.
+    /// Checks every scene of the table and every template file; false with the first error. The
+    /// files are built in a scratch engine, so the check leaves nothing behind in this one.
     bool validateAll(LoadError* error);
 
     const SceneEntry& current() const { return m_current; }

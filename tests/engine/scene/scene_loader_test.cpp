@@ -277,6 +277,47 @@ INSTANTIATE_TEST_SUITE_P(
             "duplicate scene name"}),
     [](const ::testing::TestParamInfo<BadTable>& info) { return info.param.name; });
 
+/// The handles of every object and component of a tree, parents before children.
+void collectHandles(const GameObject& o, std::vector<Handle>& out) {
+    out.push_back(o.handle());
+    for (const auto& c : o.components()) {
+        out.push_back(c->handle());
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) {
+        collectHandles(*o.child(i), out);
+    }
+}
+
+// A run must go the same whether or not its files were checked before it: what it numbers by handle
+// (a crowd's spread of looks, say) would otherwise differ.
+TEST_F(SceneFiles, CheckingEveryFileLeavesNothingTheNextLoadCanSee) {
+    write("scenes/one.json", R"({"format": 1, "objects": [
+        {"name": "A", "components": [{"type": "Recorder", "label": "a"}], "children": [{"name": "B"}]},
+        {"name": "P", "template": "pair"}]})");
+    write("templates/spare.json", R"({"format": 1, "root": {"name": "Spare",
+        "components": [{"type": "Recorder", "label": "spare"}]}})");
+    const std::vector<SceneEntry> table{{0, "One", "one.json"}};
+    auto loadedHandles = [](Engine& e, SceneManager& s) {
+        std::vector<Handle> handles;
+        EXPECT_TRUE(s.loadSceneNow("One"));
+        for (const GameObject* r : e.roots()) {
+            collectHandles(*r, handles);
+        }
+        return handles;
+    };
+    scenes.setBuildTable(table);
+    LoadError err;
+    ASSERT_TRUE(scenes.validateAll(&err)) << err.text();
+    EXPECT_EQ(engine.objectCount(), 0u);
+    EXPECT_EQ(Engine::current(), &engine) << "the engine that ran before the check is current after it";
+    const std::vector<Handle> checkedFirst = loadedHandles(engine, scenes);
+
+    Engine alone(testRegistry());
+    SceneManager aloneScenes(alone);
+    aloneScenes.setBuildTable(table);
+    EXPECT_EQ(checkedFirst, loadedHandles(alone, aloneScenes));
+}
+
 TEST_F(SceneFiles, RequestedLoadTakesEffectAfterTheFrameAndUnloadsTheOldScene) {
     write(
         "scenes/one.json",
