@@ -49,7 +49,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
                  "Run without a window (also the fallback when there is no display)");
     cli.add_option("--script", o.script, "Run an automation script (see docs/automation.md)");
     cli.add_option("--data-dir", o.dataDir, "Folder of the saved progress and the log file");
-    CLI::Option* seed = cli.add_option("--seed", o.seed, "Seed of the random source")->check(unsignedWhole());
+    cli.add_option("--seed", o.seed, "Seed of the random source")->check(unsignedWhole());
     cli.add_option("--fps", o.fps, "Frame rate of a headless run")->check(finiteIn(1.0, 1000.0));
     cli.add_option("--screenshot", o.screenshot, "Write a PNG of the window at --at seconds, then exit");
     cli.add_option("--at", o.screenshotAt, "Game time of the screenshot in seconds")
@@ -80,7 +80,6 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
         *exitCode = cli.exit(e);
         return std::nullopt;
     }
-    o.seedGiven = seed->count() > 0;
     return o;
 }
 

@@ -17,8 +17,6 @@ struct Options {
     std::string script;
     std::string dataDir;
     uint64_t seed = 1;
-    /// The seed was given: the run is to repeat exactly (it then always checks the scene files).
-    bool seedGiven = false;
     double fps = 60.0;
     std::string screenshot;
     double screenshotAt = 0;

@@ -247,11 +247,7 @@ bool Program::checkSceneFiles() {
     const ValidationStamp stamp(eng::Assets::assetsDir(), eng::Assets::generatedDir());
     const std::string built = (std::filesystem::path(BUSGAME_GENERATED_DIR) / "validated").string();
     const std::string saved = (std::filesystem::path(m_dataDir) / "validated").string();
-    // Checking builds every scene and template, which leaves the engine's state otherwise than
-    // skipping it would. A fixed-step run with a given seed is to repeat exactly whatever was
-    // checked before, so it always checks.
-    const bool reproducible = m_options.seedGiven && m_platform->mode() != RunMode::Windowed;
-    if (!m_options.validateOnly && !reproducible && stamp.recordedIn({built, saved})) {
+    if (!m_options.validateOnly && stamp.recordedIn({built, saved})) {
         eng::logInfo("The scene and template files passed their check before; not checked again");
         return true;
     }
