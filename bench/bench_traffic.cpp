@@ -142,6 +142,10 @@ void BM_TrafficStressFrame(benchmark::State& state) {
     scenes.instantiate("town");
     eng::GameObject* bus = scenes.instantiate("city_bus", {-3, 0.3f, -20});
     bus->setTag("Player");
+    // The view of the game: a camera a little behind and above the bus, looking its way.
+    eng::GameObject* camera = w.engine->createObject("Main Camera");
+    camera->setTag("MainCamera");
+    camera->transform().setPosition(bus->transform().position() + glm::vec3(0, 4, -9));
     w.navigation.bake(*w.engine);
 
     eng::GameObject* people = w.engine->createObject("PedestrianTraffic");

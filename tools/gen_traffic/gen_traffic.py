@@ -106,7 +106,8 @@ def wheel(name, x, z, radius):
     return {
         "name": name,
         "position": vec(x, radius, z),
-        "components": [{"type": "Animator", "controller": "wheel_spin"}],
+        # Wheels far off or behind the camera are not turned (nobody sees them).
+        "components": [{"type": "Animator", "controller": "wheel_spin", "cullingDistance": 60}],
         "children": [
             {"name": "Tyre", "components": [{"type": "MeshRenderer", "mesh": "wheel", "size": vec(0.62, size, size)}]},
             # A bar across the hub, so that the turning shows.

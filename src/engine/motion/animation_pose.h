@@ -43,6 +43,7 @@ private:
     };
     const Rest& restOf(GameObject& target);
     std::vector<Rest> m_rests;
+    size_t m_nextRest = 0; ///< where the next search for a rest starts
     std::vector<std::string> m_reportedMissing;
 };
 

@@ -54,6 +54,8 @@ constexpr float kNoseOverlapMetres = 1.0f;
 constexpr float kBusWayWidening = 0.35f;
 /// A vehicle heading within this (cosine) of the bus's heading queues behind it.
 constexpr float kQueueSameWayCos = 0.7f;
+/// Rounding room for the quick distance test before a hazard's path is followed, metres.
+constexpr float kSlackMetres = 0.5f;
 } // namespace
 
 const std::vector<RoadHazards::Hazard>& RoadHazards::hazards() {
@@ -136,6 +138,16 @@ std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point
         const float step = reach / std::fabs(std::max(std::fabs(h.speed), kStandingMps)) /
                            static_cast<float>(kArcSamples - 1);
         const float travel = h.speed >= 0.0f ? 1.0f : -1.0f;
+        // Every place along the arc lies within `reach` of where the hazard is now, and a point in
+        // the footprint there within the footprint's half diagonal of that place: a point farther
+        // off than both together cannot be in its path.
+        const float halfDiagonal =
+            std::hypot(h.halfLength + clearanceMetres + kStandingReachMetres, h.halfWidth + clearanceMetres);
+        const float farthest = (moving ? reach : 0.0f) + halfDiagonal + kSlackMetres;
+        const glm::vec2 offset(point.x - h.position.x, point.z - h.position.z);
+        if (glm::dot(offset, offset) > farthest * farthest) {
+            continue;
+        }
         for (int k = 0; k < samples; ++k) {
             const glm::vec3 f(std::sin(heading), 0.0f, std::cos(heading));
             const glm::vec3 right(-f.z, 0.0f, f.x);
