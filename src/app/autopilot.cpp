@@ -43,6 +43,8 @@ constexpr float kStandingKmh = 1.5f;
 constexpr float kApproachMetres = 14.0f;
 /// Beyond this past a stop's centre the bus backs up into it.
 constexpr float kOvershootMetres = 3.5f;
+/// The bus aims to stand this far before a stop's centre line, metres.
+constexpr float kStopLineMetres = 0.3f;
 /// The way on from a stop starts this far past its centre.
 constexpr float kLeaveStopMetres = 6.0f;
 /// Farther than this off the way, the bus heads back onto it this far ahead.
@@ -51,6 +53,11 @@ constexpr float kRejoinMetres = 9.0f;
 /// A corner of the way counts as reached this close.
 constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
+/// At a stop's line but outside its zone this long, the bus backs up, turning into the stop's way,
+/// until it is this far before the line (or for at most this long), and comes in again.
+constexpr double kBesideStopSeconds = 2.0;
+constexpr float kRealignBeforeMetres = 14.0f;
+constexpr double kRealignSeconds = 12.0;
 /// Backing, the bus keeps this far from a fail zone behind it, metres.
 constexpr float kReverseRoomMetres = 5.0f;
 constexpr float kStuckSeconds = 2.5f;
@@ -609,10 +616,16 @@ Autopilot::Controls Autopilot::hold(float speedKmh) const {
 Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     const double t = now();
     const float speed = bus.speedKmh();
+    m_lastHeading = unitOr(ground(bus.transform().forward()), {0, 1});
     m_caution.look(m_engine, t, ground(bus.transform().position()),
                    unitOr(ground(bus.transform().forward()), {0, 1}), bus.transform().position().y);
     if (t < m_reverseUntil && !m_caution.roomBehind(kReverseRoomMetres)) {
         m_reverseUntil = t; // never back into a closed road or the water
+    }
+    if (m_realignStop) {
+        if (auto c = realignForStop(bus, t)) {
+            return *c;
+        }
     }
     if (t < m_reverseUntil) {
         Controls c;
@@ -741,8 +754,9 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     if (t.kind == route::Target::Kind::Stop) {
         const Stop& s = m_stops[static_cast<size_t>(t.chainIndex)];
         const float before = -glm::dot(position - s.position, s.direction);
-        const float stopping = std::sqrt(2.0f * kStopDecelerationMps2 * std::max(0.0f, before - 0.3f)) * 3.6f;
-        target = std::min(target, before > 0.3f ? std::max(stopping, kCreepKmh) : 0.0f);
+        const float stopping =
+            std::sqrt(2.0f * kStopDecelerationMps2 * std::max(0.0f, before - kStopLineMetres)) * 3.6f;
+        target = std::min(target, before > kStopLineMetres ? std::max(stopping, kCreepKmh) : 0.0f);
     }
     const route::Pedals pedals = route::speedPedals(speed, target);
     c.throttle = pedals.throttle;
@@ -782,7 +796,43 @@ Autopilot::Controls Autopilot::approachStop(eng::DrivableVehicle& bus, size_t pl
         c.brake = std::fabs(speed) < 4.0f ? 0.4f : 0.0f; // reversing, the brake pedal drives backwards
         return c;
     }
+    backOffWhenBesideTheStop(s, *pc, -past, speed);
     return followPath(bus, planIndex);
+}
+
+std::optional<Autopilot::Controls> Autopilot::realignForStop(eng::DrivableVehicle& bus, double t) {
+    const Stop& s = m_stops[*m_realignStop];
+    const float before = -glm::dot(ground(bus.transform().position()) - s.position, s.direction);
+    if (before >= kRealignBeforeMetres || t > m_realignUntil || !m_caution.roomBehind(kReverseRoomMetres)) {
+        m_realignStop.reset();
+        return std::nullopt;
+    }
+    // Backing up, the steering turns the nose the other way: steer against the heading's error.
+    const float turn = m_lastHeading.x * s.direction.y - m_lastHeading.y * s.direction.x;
+    Controls c;
+    c.brake = 0.6f; // standing, the brake pedal selects reverse and then drives backwards
+    c.steer = std::clamp(-2.0f * turn, -1.0f, 1.0f);
+    return c;
+}
+
+void Autopilot::backOffWhenBesideTheStop(const Stop& s, const game::ParkingController& pc, float before,
+                                         float speedKmh) {
+    // Pushed off its lane on the way (backing off from traffic, swerving round it), the bus can reach
+    // the stop's line beside the stop's zone; it would stand there for good. Back up and come in again.
+    const bool atTheLine = before <= kStopLineMetres && std::fabs(speedKmh) < kStandingKmh;
+    if (!atTheLine || s.opened || pc.isVehicleStayInParking) {
+        m_besideStopSince = -1.0;
+        return;
+    }
+    const double t = now();
+    if (m_besideStopSince < 0.0) {
+        m_besideStopSince = t;
+    } else if (t - m_besideStopSince > kBesideStopSeconds) {
+        eng::logInfo("Autopilot: the bus stands beside the zone of {}; backing up to come in again", s.name);
+        m_realignStop = static_cast<size_t>(&s - m_stops.data());
+        m_realignUntil = t + kRealignSeconds;
+        m_besideStopSince = -1.0;
+    }
 }
 
 } // namespace app

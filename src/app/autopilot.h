@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,9 @@ private:
     void reportLevelEnd();
     Controls drive(eng::DrivableVehicle& bus);
     Controls approachStop(eng::DrivableVehicle& bus, size_t planIndex);
+    std::optional<Controls> realignForStop(eng::DrivableVehicle& bus, double t);
+    void backOffWhenBesideTheStop(const Stop& s, const game::ParkingController& pc, float before,
+                                  float speedKmh);
     Controls followPath(eng::DrivableVehicle& bus, size_t planIndex);
     Controls hold(float speedKmh) const;
     void apply(eng::DrivableVehicle& bus, const Controls& c);
@@ -145,6 +149,10 @@ private:
     double m_reverseUntil = -1.0;
     float m_reverseSteer = 0.0f;
     double m_stuckSince = -1.0;
+    glm::vec2 m_lastHeading{0.0f, 1.0f}; ///< the bus's heading on the ground this frame
+    double m_besideStopSince = -1.0;
+    std::optional<size_t> m_realignStop; ///< backing up to come into this stop's zone again
+    double m_realignUntil = 0.0;         ///< since when the bus stands at a stop's line outside its zone
     bool m_backingIntoStop = false;
     float m_lastSteer = 0.0f;
 

@@ -205,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, AutoplayLevel, ::testing::ValuesIn(playable
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AutoplayLevel);
 
+TEST(Autoplay, ABusPushedBesideAStopsZoneBacksUpAndComesInAgain) {
+    // Level 0 with seed 1 at 60 frames a second: backing off from a pedestrian and steering round
+    // traffic bring the bus to the stop's line a few metres beside its zone. It used to stand there
+    // until the countdown ran out.
+    const AutoplayRun run = autoplay(0, 0, 1, 60);
+    ASSERT_EQ(run.exitCode, 0) << "the autopilot did not complete level 0";
+    const auto ends = run.events("level_end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(run.events("doors_opened").size(), 1u);
+    EXPECT_GE(ends[0]["remaining"].get<float>(), 0.2f * ends[0]["timeLimit"].get<float>());
+}
+
 TEST(Autoplay, TheCountdownDoesNotDependOnTheFrameRate) {
     // Below 10 frames a second the physics steps of a frame cannot simulate all of its time; the
     // game slows down instead of letting the countdown run ahead of the bus. Without traffic, whose
