@@ -19,6 +19,9 @@
 #include "game/menus/main_menus.h"
 #include "game/state/game_contants.h"
 #include "game/state/scene_names.h"
+#include "game/traffic/my_traffic_controller.h"
+#include "game/traffic/my_vehicle_traffic_controller.h"
+#include "game/traffic/vehicle_with_path_mover.h"
 
 #include <glm/geometric.hpp>
 
@@ -40,13 +43,32 @@ constexpr float kStandingKmh = 1.5f;
 constexpr float kApproachMetres = 14.0f;
 /// Beyond this past a stop's centre the bus backs up into it.
 constexpr float kOvershootMetres = 3.5f;
+/// The bus aims to stand this far before a stop's centre line, metres.
+constexpr float kStopLineMetres = 0.3f;
 /// The way on from a stop starts this far past its centre.
 constexpr float kLeaveStopMetres = 6.0f;
+/// Farther than this off the way, the bus heads back onto it this far ahead.
+constexpr float kOffTheWayMetres = 1.5f;
+constexpr float kRejoinMetres = 9.0f;
 /// A corner of the way counts as reached this close.
 constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
+/// At a stop's line but outside its zone this long, the bus backs up, turning into the stop's way,
+/// until it is this far before the line (or for at most this long), and comes in again.
+constexpr double kBesideStopSeconds = 2.0;
+constexpr float kRealignBeforeMetres = 14.0f;
+constexpr double kRealignSeconds = 12.0;
+/// Backing, the bus keeps this far from a fail zone behind it, metres.
+constexpr float kReverseRoomMetres = 5.0f;
 constexpr float kStuckSeconds = 2.5f;
+constexpr float kStuckThrottle = 0.5f;
+/// Traffic this near in front of a stuck bus is what it is stuck on.
+constexpr float kTrafficNearMetres = 12.0f;
+/// ... with its middle at most this far behind the bus's front; further back it is beside the bus.
+constexpr float kAgainstTrafficMetres = 2.0f;
 constexpr double kMenuPauseSeconds = 0.5;
+/// Stands behind traffic at least this long are told as milestones.
+constexpr double kReportedWaitSeconds = 3.0;
 constexpr double kSetUpTimeoutSeconds = 60.0;
 constexpr double kOverTimeSeconds = 60.0;
 constexpr double kEndingSeconds = 2.0;
@@ -237,7 +259,9 @@ void Autopilot::beforeFrame() {
                                      {"timeLimit", m_timeLimit},
                                      {"checkpoints", m_checkpoints.size()},
                                      {"stops", m_stops.size()},
-                                     {"coins", m_coins.size()}});
+                                     {"coins", m_coins.size()},
+                                     {"pedestrians", m_pedestrians},
+                                     {"vehicles", m_vehicles}});
             }
         }
         break;
@@ -300,10 +324,21 @@ void Autopilot::surveyLevel() {
     if (!m_plan.empty() || !m_checkpoints.empty() || !m_stops.empty()) {
         return;
     }
-    std::vector<eng::GameObject*> checkpoints, stops;
+    std::vector<eng::GameObject*> checkpoints, stops, traffic;
     m_engine.forEachObject([&](eng::GameObject& o) {
         if (o.isDestroyed()) {
             return;
+        }
+        // The pools (their members are their children) and the path-following vehicles.
+        if (o.getComponent<game::MyTrafficController>()) {
+            traffic.push_back(&o);
+            m_pedestrians += o.transform().childCount();
+        } else if (o.getComponent<game::MyVehicleTrafficController>()) {
+            traffic.push_back(&o);
+            m_vehicles += o.transform().childCount();
+        } else if (o.getComponent<game::VehicleWithPathMover>()) {
+            traffic.push_back(&o);
+            ++m_vehicles;
         }
         if (o.getComponent<game::CheckPointController>()) {
             checkpoints.push_back(&o);
@@ -315,6 +350,13 @@ void Autopilot::surveyLevel() {
             m_coins.push_back({eng::ObjectRef(&o), o.name()});
         }
     });
+    if (!m_traffic) {
+        for (eng::GameObject* o : traffic) {
+            o->setActive(false);
+        }
+        eng::logInfo("Autopilot: traffic switched off ({} pools and vehicles)", traffic.size());
+        m_pedestrians = m_vehicles = 0;
+    }
     for (eng::GameObject* o : chainOrder<game::CheckPointController>(
              checkpoints, [](game::CheckPointController& c) { return c.nextCheckPoint.get(); })) {
         m_checkpoints.push_back({eng::ObjectRef(o), o->name(), zoneCentre(*o)});
@@ -346,6 +388,7 @@ void Autopilot::surveyLevel() {
         }
     }
     if (v) {
+        measureBus(*v);
         float front = 0.0f, rear = 0.0f;
         int fronts = 0, rears = 0;
         for (const auto& w : v->vehicleTuning().wheels) {
@@ -363,6 +406,29 @@ void Autopilot::surveyLevel() {
     }
 }
 
+void Autopilot::measureBus(const eng::DrivableVehicle& bus) {
+    // The footprint of the bus's "Vehicle" colliders, in its own frame.
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    const eng::Transform& root = bus.transform();
+    m_engine.forEachObject([&](eng::GameObject& o) {
+        const auto* box = o.getComponent<eng::BoxCollider>();
+        if (!box || !o.compareTag("Vehicle") || !o.transform().isChildOf(&root)) {
+            return;
+        }
+        for (float sx : {-0.5f, 0.5f}) {
+            for (float sz : {-0.5f, 0.5f}) {
+                const glm::vec3 corner = box->center + box->size * glm::vec3(sx, 0.0f, sz);
+                const glm::vec3 local = root.inverseTransformPoint(o.transform().transformPoint(corner));
+                lo = glm::min(lo, glm::vec2(local.x, local.z));
+                hi = glm::max(hi, glm::vec2(local.x, local.z));
+            }
+        }
+    });
+    if (lo.x < hi.x && lo.y < hi.y) {
+        m_caution.setBusSize(std::max(-lo.x, hi.x), std::max(-lo.y, hi.y));
+    }
+}
+
 void Autopilot::planLegs(glm::vec2 start) {
     std::vector<route::RoadMap::Triangle> roads;
     m_engine.forEachObject([&](eng::GameObject& o) {
@@ -377,7 +443,9 @@ void Autopilot::planLegs(glm::vec2 start) {
             }
         }
     });
-    const route::RoadMap map(roads);
+    m_roads = std::make_unique<route::RoadMap>(roads);
+    m_caution.setRoads(m_roads.get());
+    const route::RoadMap& map = *m_roads;
     glm::vec2 from = start;
     for (const route::Target& target : m_plan) {
         std::vector<glm::vec2> leg;
@@ -507,6 +575,23 @@ void Autopilot::reportProgress() {
 
 // --- driving ---
 
+void Autopilot::reportTrafficWait(const TrafficCaution::Advice& traffic, float speedKmh) {
+    // A stand behind traffic is one milestone, told when the bus drives on.
+    const bool standing = std::fabs(speedKmh) < kStandingKmh && !traffic.blocker.empty();
+    const double t = now();
+    if (standing && m_trafficWaitSince < 0.0) {
+        m_trafficWaitSince = t;
+        m_trafficWaitBlocker = traffic.blocker;
+    } else if (!standing && m_trafficWaitSince >= 0.0) {
+        if (t - m_trafficWaitSince >= kReportedWaitSeconds) {
+            emit("traffic_wait", {{"blocker", m_trafficWaitBlocker},
+                                  {"seconds", t - m_trafficWaitSince},
+                                  {"time", m_trafficWaitSince}});
+        }
+        m_trafficWaitSince = -1.0;
+    }
+}
+
 void Autopilot::apply(eng::DrivableVehicle& bus, const Controls& c) {
     bus.setScriptedInput(c.throttle, c.steer, c.brake);
     if (c.handBrake) {
@@ -531,6 +616,17 @@ Autopilot::Controls Autopilot::hold(float speedKmh) const {
 Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     const double t = now();
     const float speed = bus.speedKmh();
+    m_lastHeading = unitOr(ground(bus.transform().forward()), {0, 1});
+    m_caution.look(m_engine, t, ground(bus.transform().position()),
+                   unitOr(ground(bus.transform().forward()), {0, 1}), bus.transform().position().y);
+    if (t < m_reverseUntil && !m_caution.roomBehind(kReverseRoomMetres)) {
+        m_reverseUntil = t; // never back into a closed road or the water
+    }
+    if (m_realignStop) {
+        if (auto c = realignForStop(bus, t)) {
+            return *c;
+        }
+    }
     if (t < m_reverseUntil) {
         Controls c;
         c.brake = 0.6f; // standing, the brake pedal selects reverse and then drives backwards
@@ -553,14 +649,20 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     }
     Controls c = m_plan[current].kind == route::Target::Kind::Stop ? approachStop(bus, current)
                                                                    : followPath(bus, current);
-    // Throttle on but not moving: backed up against something; back off and try again.
-    if (c.throttle > 0.3f && std::fabs(speed) < 1.0f && !c.handBrake) {
+    // Throttle on but not moving: backed up against something; back off and try again. Inching
+    // towards pedestrians (a light throttle) is not being stuck.
+    if (c.throttle > kStuckThrottle && std::fabs(speed) < 1.0f && !c.handBrake) {
         if (m_stuckSince < 0) {
             m_stuckSince = t;
         } else if (t - m_stuckSince > kStuckSeconds) {
-            eng::logInfo("Autopilot: the bus is stuck; backing off");
+            // Pushing against traffic: straight back; against a kerb or a wall: steer out of it.
+            const auto traffic = m_caution.nearestAhead(kTrafficNearMetres);
+            eng::logInfo("Autopilot: the bus is stuck{}; backing off",
+                         traffic ? fmt::format(" ({} {:.1f} m ahead)", traffic->first, traffic->second) : "");
             m_reverseUntil = t + kReverseSeconds;
-            m_reverseSteer = m_lastSteer > 0 ? -1.0f : 1.0f;
+            // Traffic beside the bus does not hold it; only what is at its front does.
+            const bool againstTraffic = traffic && traffic->second > -kAgainstTrafficMetres;
+            m_reverseSteer = againstTraffic ? 0.0f : m_lastSteer > 0 ? -1.0f : 1.0f;
             m_stuckSince = -1;
         }
     } else {
@@ -571,6 +673,22 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
 
 std::vector<glm::vec2> Autopilot::pathFrom(size_t planIndex, glm::vec2 busPosition) const {
     std::vector<glm::vec2> path{busPosition};
+    // Pushed off the way (round traffic, over a kerb), the bus heads back onto it a little ahead
+    // instead of running beside it towards the next corner.
+    if (const std::vector<glm::vec2>& leg = m_legs[planIndex]; m_legNext[planIndex] < leg.size()) {
+        const size_t next = m_legNext[planIndex];
+        const glm::vec2 before = next == 0 ? m_legStarts[planIndex] : leg[next - 1];
+        const glm::vec2 along = leg[next] - before;
+        const float length = glm::length(along);
+        if (length > 1.0f) {
+            const glm::vec2 dir = along / length;
+            const float u = std::clamp(glm::dot(busPosition - before, dir), 0.0f, length);
+            const glm::vec2 onWay = before + dir * u;
+            if (glm::distance(busPosition, onWay) > kOffTheWayMetres && length - u > kRejoinMetres + 2.0f) {
+                path.push_back(onWay + dir * kRejoinMetres);
+            }
+        }
+    }
     constexpr size_t kTargetsAhead = 4;
     for (size_t i = planIndex; i < m_plan.size() && i < planIndex + kTargetsAhead; ++i) {
         const std::vector<glm::vec2>& leg = m_legs[i];
@@ -597,7 +715,14 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     const glm::vec2 forward = unitOr(ground(bus.transform().forward()), {0, 1});
     const float speed = bus.speedKmh();
     advanceLeg(planIndex, position);
-    const std::vector<glm::vec2> path = pathFrom(planIndex, position);
+    const TrafficCaution::Advice traffic = m_caution.advise(pathFrom(planIndex, position), speed, now());
+    const std::vector<glm::vec2>& path = traffic.path;
+    reportTrafficWait(traffic, speed);
+    if (traffic.backOff && std::fabs(speed) < kStandingKmh) {
+        emit("traffic_back_off", {{"blocker", traffic.blocker}, {"time", now()}});
+        m_reverseUntil = now() + kReverseSeconds;
+        m_reverseSteer = 0.0f;
+    }
     const auto& tuning = bus.vehicleTuning();
     const float blend = std::clamp(std::fabs(speed) / std::max(tuning.highSpeedSteerKmh, 1.0f), 0.0f, 1.0f);
     const float maxSteer = tuning.maxSteerLowSpeedDegrees +
@@ -623,13 +748,15 @@ Autopilot::Controls Autopilot::followPath(eng::DrivableVehicle& bus, size_t plan
     const float headingError =
         route::turnAngle(position - forward, position, route::pointAlong(path, lookAhead));
     limits.push_back({0.0f, route::cornerSpeedKmh(headingError, kCruiseKmh, kCornerKmh)});
-    float target = route::governedSpeedKmh(limits, kCruiseKmh, kPlanningDecelerationMps2);
+    float target = std::min(route::governedSpeedKmh(limits, kCruiseKmh, kPlanningDecelerationMps2),
+                            traffic.speedLimitKmh);
     const route::Target& t = m_plan[planIndex];
     if (t.kind == route::Target::Kind::Stop) {
         const Stop& s = m_stops[static_cast<size_t>(t.chainIndex)];
         const float before = -glm::dot(position - s.position, s.direction);
-        const float stopping = std::sqrt(2.0f * kStopDecelerationMps2 * std::max(0.0f, before - 0.3f)) * 3.6f;
-        target = std::min(target, before > 0.3f ? std::max(stopping, kCreepKmh) : 0.0f);
+        const float stopping =
+            std::sqrt(2.0f * kStopDecelerationMps2 * std::max(0.0f, before - kStopLineMetres)) * 3.6f;
+        target = std::min(target, before > kStopLineMetres ? std::max(stopping, kCreepKmh) : 0.0f);
     }
     const route::Pedals pedals = route::speedPedals(speed, target);
     c.throttle = pedals.throttle;
@@ -669,7 +796,43 @@ Autopilot::Controls Autopilot::approachStop(eng::DrivableVehicle& bus, size_t pl
         c.brake = std::fabs(speed) < 4.0f ? 0.4f : 0.0f; // reversing, the brake pedal drives backwards
         return c;
     }
+    backOffWhenBesideTheStop(s, *pc, -past, speed);
     return followPath(bus, planIndex);
+}
+
+std::optional<Autopilot::Controls> Autopilot::realignForStop(eng::DrivableVehicle& bus, double t) {
+    const Stop& s = m_stops[*m_realignStop];
+    const float before = -glm::dot(ground(bus.transform().position()) - s.position, s.direction);
+    if (before >= kRealignBeforeMetres || t > m_realignUntil || !m_caution.roomBehind(kReverseRoomMetres)) {
+        m_realignStop.reset();
+        return std::nullopt;
+    }
+    // Backing up, the steering turns the nose the other way: steer against the heading's error.
+    const float turn = m_lastHeading.x * s.direction.y - m_lastHeading.y * s.direction.x;
+    Controls c;
+    c.brake = 0.6f; // standing, the brake pedal selects reverse and then drives backwards
+    c.steer = std::clamp(-2.0f * turn, -1.0f, 1.0f);
+    return c;
+}
+
+void Autopilot::backOffWhenBesideTheStop(const Stop& s, const game::ParkingController& pc, float before,
+                                         float speedKmh) {
+    // Pushed off its lane on the way (backing off from traffic, swerving round it), the bus can reach
+    // the stop's line beside the stop's zone; it would stand there for good. Back up and come in again.
+    const bool atTheLine = before <= kStopLineMetres && std::fabs(speedKmh) < kStandingKmh;
+    if (!atTheLine || s.opened || pc.isVehicleStayInParking) {
+        m_besideStopSince = -1.0;
+        return;
+    }
+    const double t = now();
+    if (m_besideStopSince < 0.0) {
+        m_besideStopSince = t;
+    } else if (t - m_besideStopSince > kBesideStopSeconds) {
+        eng::logInfo("Autopilot: the bus stands beside the zone of {}; backing up to come in again", s.name);
+        m_realignStop = static_cast<size_t>(&s - m_stops.data());
+        m_realignUntil = t + kRealignSeconds;
+        m_besideStopSince = -1.0;
+    }
 }
 
 } // namespace app

@@ -1,10 +1,13 @@
 #pragma once
 #include "app/autopilot_route.h"
+#include "app/autopilot_traffic.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 
 #include <glm/vec2.hpp>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,9 @@ namespace app {
 /// through the loading screen into the gameplay scene, closes the objective dialog and presses
 /// start-engine through the UI, then steers, accelerates and brakes along the level's checkpoints
 /// and bus stops, stands still in each stop until its doors have opened and closed, and ends the
-/// run when the level ends. Every milestone is one JSON line {"type":"autoplay","event":...}.
+/// run when the level ends. In traffic it slows and stops behind what is in its way, goes round
+/// what stands there for long, and never runs into a pedestrian (TrafficCaution). Every milestone is one JSON
+/// line {"type":"autoplay","event":...}.
 ///
 /// The run quits with 0 when the level is completed, kExitFailed when it failed and kExitTimeout
 /// when it went on far longer than the level's time limit.
@@ -38,6 +43,10 @@ public:
     static constexpr int kExitTimeout = 6;
 
     Autopilot(eng::Engine& engine, eng::UiSystem& ui, int level, int bus);
+
+    /// With traffic off the pedestrian and vehicle pools and the level's path-following vehicles are
+    /// switched off as the level starts.
+    void setTraffic(bool on) { m_traffic = on; }
 
     /// Looks at the game and acts; call once before every frame.
     void beforeFrame();
@@ -82,14 +91,19 @@ private:
     void chooseLevel();
     void surveyLevel();
     void planLegs(glm::vec2 start);
+    void measureBus(const eng::DrivableVehicle& bus);
     void advanceLeg(size_t planIndex, glm::vec2 busPosition);
     void reportProgress();
     void reportLevelEnd();
     Controls drive(eng::DrivableVehicle& bus);
     Controls approachStop(eng::DrivableVehicle& bus, size_t planIndex);
+    std::optional<Controls> realignForStop(eng::DrivableVehicle& bus, double t);
+    void backOffWhenBesideTheStop(const Stop& s, const game::ParkingController& pc, float before,
+                                  float speedKmh);
     Controls followPath(eng::DrivableVehicle& bus, size_t planIndex);
     Controls hold(float speedKmh) const;
     void apply(eng::DrivableVehicle& bus, const Controls& c);
+    void reportTrafficWait(const TrafficCaution::Advice& traffic, float speedKmh);
     bool clickButtonIn(const eng::ObjectRef& panel, const char* operation);
     void emit(const char* event, nlohmann::ordered_json fields);
     void finish(int exitCode, const char* result);
@@ -105,6 +119,10 @@ private:
     eng::UiSystem& m_ui;
     int m_level;
     int m_bus;
+    bool m_traffic = true;
+    /// Traffic in the level as it starts: pool members and path-following vehicles.
+    size_t m_pedestrians = 0;
+    size_t m_vehicles = 0;
     Phase m_phase = Phase::Menu;
     double m_phaseStart = 0.0;
     double m_deadline = 0.0;
@@ -131,8 +149,17 @@ private:
     double m_reverseUntil = -1.0;
     float m_reverseSteer = 0.0f;
     double m_stuckSince = -1.0;
+    glm::vec2 m_lastHeading{0.0f, 1.0f}; ///< the bus's heading on the ground this frame
+    double m_besideStopSince = -1.0;
+    std::optional<size_t> m_realignStop; ///< backing up to come into this stop's zone again
+    double m_realignUntil = 0.0;         ///< since when the bus stands at a stop's line outside its zone
     bool m_backingIntoStop = false;
     float m_lastSteer = 0.0f;
+
+    std::unique_ptr<route::RoadMap> m_roads;
+    TrafficCaution m_caution;
+    double m_trafficWaitSince = -1.0;
+    std::string m_trafficWaitBlocker;
 };
 
 } // namespace app

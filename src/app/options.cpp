@@ -59,6 +59,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int* exitCode) {
     cli.add_option("--autoplay", o.autoplayLevel, "Let the autopilot drive this level (0-9)")
         ->check(CLI::Range(0, 9));
     cli.add_option("--bus", o.autoplayBus, "Bus for --autoplay (0-3)")->check(CLI::Range(0, 3));
+    cli.add_flag("--no-traffic", o.noTraffic,
+                 "With --autoplay: switch the pedestrians and traffic vehicles of the level off");
     cli.add_option("--soak", o.soakMinutes,
                    "Play every level in turn with the autopilot and random extra inputs for this many "
                    "minutes of real time (see scripts/soak)")

@@ -24,6 +24,8 @@ struct Options {
     std::string assetsDir;
     std::optional<int> autoplayLevel;
     int autoplayBus = 0;
+    /// The autopilot's level is played without the town's pedestrians and vehicles.
+    bool noTraffic = false;
     /// Minutes of a soak run (0: none).
     double soakMinutes = 0;
     bool validateOnly = false;

@@ -221,6 +221,7 @@ bool Program::setUp() {
     if (m_options.autoplayLevel) {
         m_autopilot = std::make_unique<Autopilot>(*m_engine, m_platform->ui(), *m_options.autoplayLevel,
                                                   m_options.autoplayBus);
+        m_autopilot->setTraffic(!m_options.noTraffic);
     } else if (m_options.soakMinutes > 0) {
         m_soak = std::make_unique<SoakRunner>(*m_engine, m_platform->ui(), m_platform->input().input(),
                                               m_options.soakMinutes, m_options.seed);

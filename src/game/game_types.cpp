@@ -65,6 +65,15 @@
 #include "game/state/sound_manager.h"
 #include "game/state/zorv_application.h"
 #include "game/state/zorv_start_loading.h"
+#include "game/traffic/footpathian.h"
+#include "game/traffic/my_traffic_controller.h"
+#include "game/traffic/my_vehicle_traffic_controller.h"
+#include "game/traffic/pedestrian_walker.h"
+#include "game/traffic/road_hazards.h"
+#include "game/traffic/traffic_car_driver.h"
+#include "game/traffic/traffic_lanes.h"
+#include "game/traffic/traffic_recycler.h"
+#include "game/traffic/vehicle_with_path_mover.h"
 
 namespace game {
 
@@ -125,6 +134,16 @@ void registerGameTypes(eng::Registry& registry) {
     registry.add<DrivingHints>();
     registry.add<RideQuality>();
     registry.add<LevelResult>();
+    // Traffic.
+    registry.add<TrafficRecycler>();
+    registry.add<MyTrafficController>();
+    registry.add<MyVehicleTrafficController>();
+    registry.add<Footpathian>();
+    registry.add<VehicleWithPathMover>();
+    registry.add<TrafficLanes>();
+    registry.add<RoadHazards>();
+    registry.add<TrafficCarDriver>();
+    registry.add<PedestrianWalker>();
     // Menus.
     registry.add<MainMenus>();
     registry.add<PurchaseButtonLabel>();

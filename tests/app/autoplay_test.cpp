@@ -33,7 +33,7 @@ struct AutoplayRun {
     }
 };
 
-AutoplayRun autoplay(int level, int bus, int seed, int fps = 30) {
+AutoplayRun autoplay(int level, int bus, int seed, int fps = 30, bool traffic = true) {
     const fs::path data =
         fs::temp_directory_path() / ("busgame-autoplay-" + std::to_string(::getpid()) + "-" +
                                      std::to_string(level) + "-" + std::to_string(bus));
@@ -42,7 +42,7 @@ AutoplayRun autoplay(int level, int bus, int seed, int fps = 30) {
     const std::string cmd = std::string(BUSGAME_BINARY) + " --headless --fps " + std::to_string(fps) +
                             " --seed " + std::to_string(seed) + " --data-dir " + data.string() +
                             " --autoplay " + std::to_string(level) + " --bus " + std::to_string(bus) +
-                            " 2>/dev/null";
+                            (traffic ? "" : " --no-traffic") + " 2>/dev/null";
     AutoplayRun run;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -155,6 +155,9 @@ TEST_P(AutoplayLevel, CompletesWithAFifthOfItsTimeLeft) {
 
     const auto starts = run.events("level_start");
     ASSERT_EQ(starts.size(), 1u);
+    // With the town's traffic: the pools and the level's own path-following vehicles.
+    EXPECT_GE(starts[0]["pedestrians"].get<int>(), 20);
+    EXPECT_GE(starts[0]["vehicles"].get<int>(), 12 + 2);
     const auto ends = run.events("level_end");
     ASSERT_EQ(ends.size(), 1u);
     const json& end = ends[0];
@@ -202,15 +205,31 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, AutoplayLevel, ::testing::ValuesIn(playable
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AutoplayLevel);
 
+TEST(Autoplay, ABusPushedBesideAStopsZoneBacksUpAndComesInAgain) {
+    // Level 0 with seed 1 at 60 frames a second: backing off from a pedestrian and steering round
+    // traffic bring the bus to the stop's line a few metres beside its zone. It used to stand there
+    // until the countdown ran out.
+    const AutoplayRun run = autoplay(0, 0, 1, 60);
+    ASSERT_EQ(run.exitCode, 0) << "the autopilot did not complete level 0";
+    const auto ends = run.events("level_end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(run.events("doors_opened").size(), 1u);
+    EXPECT_GE(ends[0]["remaining"].get<float>(), 0.2f * ends[0]["timeLimit"].get<float>());
+}
+
 TEST(Autoplay, TheCountdownDoesNotDependOnTheFrameRate) {
     // Below 10 frames a second the physics steps of a frame cannot simulate all of its time; the
-    // game slows down instead of letting the countdown run ahead of the bus.
-    const AutoplayRun fast = autoplay(2, 0, 7, 60);
-    const AutoplayRun slow = autoplay(2, 0, 7, 5);
+    // game slows down instead of letting the countdown run ahead of the bus. Without traffic, whose
+    // meetings with the bus differ with the moments the autopilot looks, the two runs drive alike.
+    const AutoplayRun fast = autoplay(2, 0, 7, 60, false);
+    const AutoplayRun slow = autoplay(2, 0, 7, 5, false);
     ASSERT_EQ(fast.exitCode, 0);
     ASSERT_EQ(slow.exitCode, 0);
     ASSERT_EQ(fast.events("level_end").size(), 1u);
     ASSERT_EQ(slow.events("level_end").size(), 1u);
+    ASSERT_EQ(fast.events("level_start").size(), 1u);
+    EXPECT_EQ(fast.events("level_start")[0]["pedestrians"], 0);
+    EXPECT_EQ(fast.events("level_start")[0]["vehicles"], 0);
     const json a = fast.events("level_end")[0];
     const json b = slow.events("level_end")[0];
     // Every timed wait and arrival of the level resumes on a frame, a tenth of a game second apart at

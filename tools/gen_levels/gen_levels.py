@@ -185,6 +185,72 @@ def water_zone():
     }
 
 
+# ---- path-following traffic ----------------------------------------------------------------------
+
+TRAFFIC_KINDS = ["car", "van", "taxi"]
+TRAFFIC_COLOURS = ["#1F618D", "#B03A2E", "#117A65", "#F4F6F7", "#7D8C8E", "#6C3483", "#D4AC0D", "#212F3D"]
+TAXI_YELLOW = "#F2C230"
+WHEELS = ["Wheels/FL", "Wheels/FR", "Wheels/RL", "Wheels/RR"]
+# Where a ring's waypoints lie along each of its segments, metres from the segment's first junction.
+RING_STOPS = [14.0, 40.0, 66.0]
+
+
+def ring_nodes(block):
+    """The junctions round a block (named by its corner with the lowest avenue and street) in the
+    order a vehicle keeping the block on its right drives them: every turn a right turn in the right
+    lane."""
+    avenues = "ABCDEFG"
+    i, j = avenues.index(block[0]), int(block[1:])
+    if not (0 <= i < len(avenues) - 1 and 1 <= j < 7):
+        raise ValueError(f"{block} is not a block of the grid")
+    a, b = avenues[i], avenues[i + 1]
+    return [f"{b}{j}", f"{b}{j + 1}", f"{a}{j + 1}", f"{a}{j}"]
+
+
+def ring_waypoints(nodes):
+    """Waypoints in the right-hand lane round a ring of junctions, with the corner of every turn."""
+    points = []
+    n = len(nodes)
+    for k in range(n):
+        a, b, c = nodes[k], nodes[(k + 1) % n], nodes[(k + 2) % n]
+        for at in RING_STOPS:
+            points.append(lane_point(a, b, at))
+        d1, d2 = direction(a, b), direction(b, c)
+        points.append(add(add(junction(b), right_of(d1), LANE_OFFSET), right_of(d2), LANE_OFFSET))
+    return points
+
+
+HALF_LENGTH = {"car": 2.15, "taxi": 2.15, "van": 2.45}
+# A path-following vehicle stops at once for what comes into its zone, so the zone is short: the bus
+# standing well behind it, or backing off a little from its front, is out of it.
+PATH_ZONE_LENGTH = 6.0
+
+
+def paint(kind, colour):
+    names = ["Lower", "Box", "CabRoof"] if kind == "van" else ["Lower", "Roof"]
+    out = {n: {"components": {"MeshRenderer": {"color": colour}}} for n in names}
+    out["Zone"] = {"components": {"BoxCollider": {
+        "size": vec(2.0, 1.4, PATH_ZONE_LENGTH), "center": vec(0, 1.05, HALF_LENGTH[kind] + PATH_ZONE_LENGTH / 2 + 0.2)}}}
+    return out
+
+
+def path_vehicle(name, ring_name, points, start, kind, colour):
+    (x, z) = points[start]
+    (nx, nz) = points[(start + 1) % len(points)]
+    return {
+        "name": name,
+        "position": vec(x, 0.03, z),
+        "rotation": vec(0, math.degrees(math.atan2(nx - x, nz - z)), 0),
+        "components": [
+            {"type": "Rigidbody", "isKinematic": True},
+            {"type": "SplineMover", "path": f"Traffic/{ring_name}", "loopMode": 1, "startIndex": start,
+             "playOnStart": True, "fixedStep": True},
+            {"type": "VehicleWithPathMover", "wheels": [f"Traffic/{name}/Body/{w}" for w in WHEELS]},
+        ],
+        "children": [{"name": "Body", "template": f"{kind}_body", "overrides": paint(kind, colour)}],
+    }
+
+
 def passenger(name, position, yaw, seat=None):
     o = {"name": name, "template": "passenger", "position": vec(position[0], 0.2, position[1]), "rotation": vec(0, yaw, 0)}
     if seat is not None:
@@ -400,6 +466,35 @@ class Level:
             stops.append(o)
         return stops, people
 
+    def traffic(self):
+        """Looping paths round blocks beside the route, each with vehicles spread along it."""
+        closed = {frozenset(o["name"].split("_")[1:]) for o in self.closed_roads() if o["name"].startswith("Closed_")}
+        first = frozenset(self.nodes[:2])
+        out = []
+        serial = 0
+        for r, ring in enumerate(self.spec.get("traffic", [])):
+            nodes = ring_nodes(ring["block"])
+            for a, b in zip(nodes, nodes[1:] + nodes[:1]):
+                if frozenset((a, b)) in closed:
+                    raise ValueError(f"level {self.index}: traffic round {ring['block']} drives through the closed {a}-{b}")
+                if frozenset((a, b)) == first:
+                    raise ValueError(f"level {self.index}: traffic round {ring['block']} drives over the start")
+            points = ring_waypoints(nodes)
+            ring_name = f"Ring{r}"
+            out.append({
+                "name": ring_name,
+                "components": [{"type": "WaypointPath", "loop": True}],
+                "children": [{"name": f"W{k}", "position": vec(x, 0.03, z)} for k, (x, z) in enumerate(points)],
+            })
+            count = ring["vehicles"]
+            for v in range(count):
+                kind = TRAFFIC_KINDS[(self.index + serial) % len(TRAFFIC_KINDS)]
+                colour = TAXI_YELLOW if kind == "taxi" else TRAFFIC_COLOURS[(3 * self.index + serial) % len(TRAFFIC_COLOURS)]
+                start = (v * len(points)) // count + ring.get("offset", 0)
+                out.append(path_vehicle(f"{ring_name}Car{v}", ring_name, points, start % len(points), kind, colour))
+                serial += 1
+        return out
+
     def time_limit(self):
         """Seconds for a careful driver with a margin: cruising, slowing for turns, each exchange."""
         stops = self.spec["stops"]
@@ -421,6 +516,7 @@ class Level:
                     {"name": "FailZones", "children": self.closed_roads()},
                     {"name": "BusStops", "children": stops},
                     {"name": "Passengers", "children": people},
+                    {"name": "Traffic", "children": self.traffic()},
                 ],
             },
         }

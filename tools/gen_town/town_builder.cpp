@@ -25,6 +25,7 @@ Json TownBuilder::build() {
     addSeaFront(town);
     addOuterBelt(town);
     addSpots(town);
+    addNavPaths(town);
     return town;
 }
 
@@ -306,6 +307,34 @@ void TownBuilder::addSpots(Json& town) {
         addChild(spots, std::move(o));
     }
     addChild(town, std::move(spots));
+}
+
+void TownBuilder::addNavPaths(Json& town) {
+    // A "NavPath" marker on every corner of every block's sidewalk ring, where the two sidewalks of
+    // the block and the two crossings of the junction meet: a pedestrian walking into one turns to
+    // the marker's heading (along one of the four ways out of the corner). The headings come from a
+    // generator of their own, so the rest of the town does not change with them.
+    Rng rng(m_l.seed ^ 0x4E61u);
+    const double inset = blockSize() / 2 - m_l.sidewalkWidth / 2;
+    const double size = m_l.sidewalkWidth - 0.6;
+    Json marks = object("NavPaths");
+    for (int j = 0; j + 1 < m_l.rows; ++j) {
+        for (int i = 0; i + 1 < m_l.columnCount(); ++i) {
+            const double cx = m_l.columnX(i) + m_l.pitch / 2, cz = m_l.rowZ(j) + m_l.pitch / 2;
+            static const char* corners[] = {"SW", "SE", "NW", "NE"};
+            for (int k = 0; k < 4; ++k) {
+                const double sx = (k % 2 == 0) ? -1.0 : 1.0, sz = (k < 2) ? -1.0 : 1.0;
+                Json mark = object("NavPath_" + junctionName(i, j) + "_" + corners[k],
+                                   {cx + sx * inset, m_h.sidewalkTop, cz + sz * inset}, 90.0 * rng.index(4));
+                mark["tag"] = "NavPath";
+                Json trigger = boxCollider({size, 2.0, size}, {0, 1.0, 0});
+                trigger["isTrigger"] = true;
+                addComponent(mark, std::move(trigger));
+                addChild(marks, std::move(mark));
+            }
+        }
+    }
+    addChild(town, std::move(marks));
 }
 
 namespace {

@@ -38,6 +38,7 @@ private:
     void addStreetLights(Json& town);
     void addOuterBelt(Json& town);
     void addSpots(Json& town);
+    void addNavPaths(Json& town);
     void addLighting(Json& town);
     bool busyJunction(int column, int row) const;
 

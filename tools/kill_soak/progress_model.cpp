@@ -17,6 +17,13 @@ bool changesFreely(const std::string& key) {
            key == "SmartBannerView" || key == "ZorvSceneToLoadName";
 }
 
+/// A level's best rating only ever rises: a better run replaces it.
+bool onlyRose(const std::string& key, const StoredValue& before, const StoredValue& after) {
+    const auto* was = std::get_if<long long>(&before);
+    const auto* now = std::get_if<long long>(&after);
+    return key.rfind("BestStars_", 0) == 0 && was && now && *now >= *was;
+}
+
 } // namespace
 
 Progress Progress::of(const StoreSnapshot& snapshot) {
@@ -58,7 +65,7 @@ std::vector<std::string> lostValues(const Progress& before, const Progress& afte
         auto it = after.values.find(key);
         if (it == after.values.end()) {
             lost.push_back(fmt::format("the key \"{}\" is gone", key));
-        } else if (!changesFreely(key) && it->second != value) {
+        } else if (!changesFreely(key) && it->second != value && !onlyRose(key, value, it->second)) {
             lost.push_back(fmt::format("the key \"{}\" changed", key));
         }
     }

@@ -58,8 +58,12 @@ void Transform::markDirty() {
 }
 
 void Transform::changed() {
+    const bool wasDirty = m_dirty;
     m_dirty = true;
     reportMove();
+    if (wasDirty) {
+        return; // as in markDirty: everything below is dirty (and told) already
+    }
     for (Transform* c : m_children) {
         c->markDirty();
     }

@@ -31,9 +31,14 @@ std::vector<ObjectRef> PoseRig::bind(GameObject& root, const AnimationClip& clip
 }
 
 const PoseRig::Rest& PoseRig::restOf(GameObject& target) {
-    for (const Rest& r : m_rests) {
-        if (r.object == target.handle()) {
-            return r;
+    // Tracks are sampled in the same order every frame, so the search starts after the last rest found.
+    const Handle handle = target.handle();
+    const size_t count = m_rests.size();
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = m_nextRest + k < count ? m_nextRest + k : m_nextRest + k - count;
+        if (m_rests[i].object == handle) {
+            m_nextRest = i + 1 < count ? i + 1 : 0;
+            return m_rests[i];
         }
     }
     const Transform& tr = target.transform();

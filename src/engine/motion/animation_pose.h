@@ -61,6 +61,7 @@ private:
                  Sampled& last);
     std::vector<Rest> m_rests;
     std::vector<std::pair<const AnimationClip*, std::vector<Sampled>>> m_sampled;
+    size_t m_nextRest = 0; ///< where the next search for a rest starts
     std::vector<std::string> m_reportedMissing;
 };
 

@@ -10,6 +10,13 @@
 namespace eng {
 
 namespace {
+/// Tag of the camera whose view decides what is culled.
+constexpr const char* kMainCameraTag = "MainCamera";
+/// Frames between two looks for a main camera while there is none.
+constexpr uint64_t kCameraLookFrames = 30;
+/// Farther behind the camera than this, an animated figure is out of sight, metres.
+constexpr float kBehindMetres = 3.0f;
+
 bool sameChannel(const ChannelValue& a, const ChannelValue& b) {
     return a.property == b.property && a.target == b.target;
 }
@@ -246,7 +253,34 @@ void Animator::onUpdate() {
     m_stateSeconds += dt * m_controller->states[static_cast<size_t>(m_state)].speed;
     m_fadeElapsed += dt;
     evaluateTransitions();
-    applyPose();
+    m_culled = cullingDistance > 0.0f && outOfSight();
+    if (!m_culled) {
+        applyPose();
+    }
+}
+
+bool Animator::outOfSight() {
+    GameObject* camera = m_camera.get();
+    if (!camera || !camera->activeInHierarchy()) {
+        // Looked for again now and then, not on every frame, while there is none.
+        const uint64_t frame = engine().time().frameCount();
+        if (!m_cameraLooked || frame - m_cameraLookFrame >= kCameraLookFrames) {
+            m_cameraLooked = true;
+            m_cameraLookFrame = frame;
+            m_camera = engine().findWithTag(kMainCameraTag);
+            camera = m_camera.get();
+        }
+        if (!camera || !camera->activeInHierarchy()) {
+            return false;
+        }
+    }
+    const Transform& view = camera->transform();
+    const glm::vec3 offset = transform().position() - view.position();
+    if (glm::dot(offset, offset) > cullingDistance * cullingDistance) {
+        return true;
+    }
+    // Behind the camera by more than a figure's size: not in any view it draws.
+    return glm::dot(offset, view.forward()) < -kBehindMetres;
 }
 
 void Animator::applyPose() {

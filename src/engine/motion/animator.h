@@ -18,8 +18,15 @@ namespace eng {
 ///
 /// Parameters keep their values across controller changes; a parameter never set reads as the
 /// controller's declared default (or false / 0).
+///
+/// `cullingDistance` (metres, 0: never) lets a figure that nobody can see keep still: while its object is
+/// farther than that from the main camera (the object tagged "MainCamera"), or behind the camera, the
+/// animator keeps its clock, parameters and transitions going but writes no pose; the pose of the moment
+/// is written again as soon as it comes into view. Without a main camera it always poses.
 class Animator : public Component {
 public:
+    float cullingDistance = 0.0f;
+
     void onEnabled() override;
     void onUpdate() override;
 
@@ -63,7 +70,10 @@ public:
         t.op("setFloat", &Animator::setFloat).op("getFloat", &Animator::getFloat);
         t.op("play", &Animator::play).op("currentState", &Animator::currentState);
         t.op("normalizedTime", &Animator::normalizedTime);
+        t.field("cullingDistance", &Animator::cullingDistance).op("culled", &Animator::culled);
     }
+    /// The last update wrote no pose because the object was out of the main camera's sight.
+    bool culled() const { return m_culled; }
 
 private:
     float value(const std::string& name) const;
@@ -73,6 +83,7 @@ private:
     void enterState(int state, float fadeSeconds);
     void evaluateTransitions();
     void applyPose();
+    bool outOfSight();
 
     const AnimatorController* m_controller = nullptr;
     std::map<std::string, float, std::less<>> m_values;
@@ -87,6 +98,10 @@ private:
     std::vector<ChannelValue> m_animated; // channels written by the last pose
     std::vector<ChannelValue> m_scratch;
     std::vector<std::string> m_warned;
+    ObjectRef m_camera;
+    uint64_t m_cameraLookFrame = 0;
+    bool m_cameraLooked = false;
+    bool m_culled = false;
 };
 
 } // namespace eng

@@ -227,6 +227,18 @@ void SplineMover::finishWalk() {
 }
 
 void SplineMover::onUpdate() {
+    if (!fixedStep) {
+        walk();
+    }
+}
+
+void SplineMover::onPhysicsStep() {
+    if (fixedStep) {
+        walk(); // the engine's frame time is the fixed step in here
+    }
+}
+
+void SplineMover::walk() {
     if (!m_moving || m_paused) {
         return;
     }

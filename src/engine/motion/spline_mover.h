@@ -33,7 +33,8 @@ enum class LoopMode {
 
 /// Walks its object along a WaypointPath at `speed` metres per second on a smooth (centripetal
 /// Catmull-Rom) curve through the waypoints, optionally facing the direction of travel. Moves in
-/// onUpdate with game time, so a time scale of 0 freezes it and a disabled mover stands still.
+/// onUpdate with game time (or, with fixedStep, in physics steps), so a time scale of 0 freezes it
+/// and a disabled mover stands still.
 ///
 /// Each waypoint reached is reported, in this order, to the path's own per-waypoint event, to the
 /// `onWaypointReached` callbacks and to the WaypointListener components on the mover's object. The
@@ -58,6 +59,10 @@ public:
     bool moveToPath = false;
     /// Start walking `path` when the component starts.
     bool playOnStart = false;
+    /// Walk in physics steps (the fixed step) instead of frames: for an object on a kinematic body,
+    /// which then moves the same distance in every physics step (walked in frames, it would move one
+    /// frame's way in some steps and two in others, and hit what it touches at twice its speed).
+    bool fixedStep = false;
 
     /// Path index of every waypoint reached.
     CallbackList<int> onWaypointReached;
@@ -66,6 +71,7 @@ public:
 
     void onStart() override;
     void onUpdate() override;
+    void onPhysicsStep() override;
 
     /// Sets the path and starts a fresh walk on it (whatever the mover was doing stops).
     void setPath(WaypointPath* newPath);
@@ -97,7 +103,7 @@ public:
         t.field("loopMode", &SplineMover::loopMode).field("reverse", &SplineMover::reverse);
         t.field("startIndex", &SplineMover::startIndex).field("faceDirection", &SplineMover::faceDirection);
         t.field("upright", &SplineMover::upright).field("moveToPath", &SplineMover::moveToPath);
-        t.field("playOnStart", &SplineMover::playOnStart);
+        t.field("playOnStart", &SplineMover::playOnStart).field("fixedStep", &SplineMover::fixedStep);
         t.op("setPath", &SplineMover::setPathObject).op("startMove", &SplineMover::startMove);
         t.op("stop", &SplineMover::stop).op("pause", &SplineMover::pause).op("resume", &SplineMover::resume);
         t.op("isMoving", &SplineMover::isMoving).op("isPaused", &SplineMover::isPaused);
@@ -105,6 +111,7 @@ public:
     }
 
 private:
+    void walk();
     int pathIndexOf(int walkPosition, int count) const;
     /// Reports the waypoint at the current walk position and handles the end of the walk; false when
     /// the walk is over or was changed by a listener.

@@ -92,6 +92,14 @@ bool NavAgent::warp(const glm::vec3& worldPoint) {
     return m_system->place(*this, worldPoint);
 }
 
+float NavAgent::walkableDistance(const glm::vec3& worldPoint) const {
+    if (!m_system || m_id.isNull()) {
+        return 0.0f;
+    }
+    const NavSystem& nav = m_system->backEnd();
+    return nav.walkableDistance(area, nav.agentPosition(m_id).value_or(transform().position()), worldPoint);
+}
+
 float NavAgent::remainingDistance() const {
     if (!m_hasDestination) {
         return 0.0f;

@@ -58,6 +58,10 @@ public:
     /// leaving the agent off the navmesh, when there is no navmesh point there.
     bool warp(const glm::vec3& worldPoint);
 
+    /// How far the agent could walk straight towards `worldPoint` without leaving its navmesh (metres
+    /// on the ground plane; the whole distance when the line stays on it). 0 when off the navmesh.
+    float walkableDistance(const glm::vec3& worldPoint) const;
+
     /// True from a successful setDestination until the agent arrives (or is taken off the navmesh).
     bool hasPath() const { return m_hasPath; }
     /// Horizontal straight-line distance to the last destination (not the length of the path around

@@ -105,6 +105,11 @@ public:
     virtual std::optional<glm::vec3> findNearest(NavArea area, const glm::vec3& point,
                                                  const glm::vec3& halfExtents) const = 0;
 
+    /// How far (metres, measured on the ground plane) the straight walk from `from` towards `to` stays
+    /// on the area's navmesh: the whole distance when it gets there, less where it would leave the
+    /// navmesh, 0 when `from` is not on it (searched within 0.5 m sideways and 2 m up or down).
+    virtual float walkableDistance(NavArea area, const glm::vec3& from, const glm::vec3& to) const = 0;
+
     /// Adds an agent at the navmesh point nearest to `position` (searched within
     /// params.searchHalfExtents). Fails when the area has no navmesh point there or its crowd is full.
     virtual std::optional<NavAgentId> addAgent(NavArea area, const glm::vec3& position,

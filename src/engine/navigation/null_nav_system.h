@@ -13,6 +13,7 @@ public:
     std::optional<glm::vec3> findNearest(NavArea, const glm::vec3&, const glm::vec3&) const override {
         return std::nullopt;
     }
+    float walkableDistance(NavArea, const glm::vec3&, const glm::vec3&) const override { return 0.0f; }
     std::optional<NavAgentId> addAgent(NavArea, const glm::vec3&, const NavAgentParams&) override {
         return std::nullopt;
     }

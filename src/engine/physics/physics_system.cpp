@@ -451,7 +451,10 @@ void PhysicsSystem::pushBody(Rigidbody& rb) {
     if (samePose(pose, rb.m_lastPose)) {
         return; // moved back, or only children moved
     }
-    if (rb.m_kinematic) {
+    // A kinematic body is swept to where its object went, pushing what is in the way; a jump farther
+    // than a body could travel in a step is a teleport, not a sweep.
+    if (rb.m_kinematic &&
+        glm::distance(pose.position, rb.m_lastPose.position) <= Rigidbody::kTeleportMetres) {
         m_world->moveKinematic(rb.m_body, pose);
     } else {
         m_world->setBodyTransform(rb.m_body, pose);

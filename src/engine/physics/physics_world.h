@@ -106,8 +106,9 @@ struct RaycastOptions {
 /// Enter is reported in the step a pair starts overlapping, Stay in every later step it still
 /// overlaps (not in the step of its Enter), Exit in the step it stops, or in the first step after
 /// either side was disabled or destroyed (or its body destroyed). Events are sorted by trigger id, then
-/// other id. A trigger does not report other triggers, and a trigger without a moving body (static or
-/// standalone) does not report static colliders.
+/// other id. A trigger does not report other triggers nor the colliders of its own body (a vehicle's
+/// zone does not see the vehicle), and a trigger without a moving body (static or standalone) does not
+/// report static colliders.
 ///
 /// Calls with unknown or destroyed ids are harmless: they do nothing and return zero values.
 class PhysicsWorld {

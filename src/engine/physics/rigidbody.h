@@ -9,13 +9,17 @@ class PhysicsSystem;
 /// Makes its object a rigid body of the engine's PhysicsSystem. The object's transform is the body's
 /// frame: dynamic bodies write their simulated pose back to it after every physics step, and a body
 /// whose object is moved by code is teleported there (kinematic bodies are moved over the next step
-/// instead, so they push what is in their way). Colliders on this object and on its descendants, at
+/// instead, so they push what is in their way, unless the move is a jump of more than
+/// kTeleportMetres, which teleports them too: a kinematic traffic vehicle put down somewhere new does
+/// not sweep through what lies between). Colliders on this object and on its descendants, at
 /// any depth, join the body (up to the next Rigidbody below).
 ///
 /// Velocities and forces act at once when the component is enabled in a world; without one they read
 /// as zero and do nothing.
 class Rigidbody final : public Component {
 public:
+    /// A kinematic body moved by code farther than this within one physics step is teleported.
+    static constexpr float kTeleportMetres = 3.0f;
     // drag, angularDrag and allowSleep are read when the body joins the world.
     /// Linear damping: fraction of the velocity lost per second (0..1).
     float drag = 0.0f;

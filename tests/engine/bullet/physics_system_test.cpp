@@ -254,6 +254,24 @@ TEST(PhysicsSystemBodies, KinematicBodyMovedByCodePushesDynamicBodies) {
     EXPECT_GT(crate->transform().position().x, 1.5f) << "the crate was pushed along";
 }
 
+TEST(PhysicsSystemBodies, AKinematicBodyJumpingFarIsTeleportedNotSweptThroughWhatIsBetween) {
+    // A traffic vehicle put down from far below the town right beside a crate: the crate stays put.
+    PhysicsScene s;
+    s.world.setGravity(glm::vec3(0.0f));
+    GameObject* car = s.object("Car", nullptr, {0, -100, 0});
+    s.box(car, {2, 1, 4});
+    car->addComponent<Rigidbody>()->setKinematic(true);
+    GameObject* crate = s.object("Crate", nullptr, {0, 0, 2.55f});
+    s.box(crate, {1, 1, 1});
+    crate->addComponent<Rigidbody>()->allowSleep = false;
+    s.frames(3);
+    car->transform().setPosition({0, 0, 0});
+    s.frames(30);
+    EXPECT_NEAR(s.world.bodyTransform(car->getComponent<Rigidbody>()->bodyId()).position.y, 0.0f, 1e-3f);
+    EXPECT_LT(glm::distance(crate->transform().position(), glm::vec3(0, 0, 2.55f)), 0.1f)
+        << "the crate was hit by a body sweeping up 100 m";
+}
+
 TEST(PhysicsSystemBodies, DynamicBodyFallsAndTeleportsWhenMovedByCode) {
     PhysicsScene s;
     GameObject* ground = s.object("Ground", nullptr, {0, -1, 0});

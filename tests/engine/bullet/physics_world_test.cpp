@@ -199,6 +199,30 @@ TEST(BulletTriggers, TriggersIgnoreTriggersAndFixedTriggersIgnoreStatics) {
     EXPECT_EQ(f.world.triggerEvents()[0].otherUserId, 201u);
 }
 
+TEST(BulletTriggers, AZoneDoesNotSeeItsOwnBodyButSeesAnother) {
+    // A traffic vehicle: a kinematic body with a solid box and a trigger zone that overlaps it.
+    QuietConsole quietConsole;
+    BulletPhysicsWorld world;
+    BodyDesc desc;
+    desc.type = BodyType::Kinematic;
+    const BodyId car = world.createBody(desc);
+    world.createCollider(car, box({1, 0.7f, 2.2f}, {0, 0.7f, 0}, 1));
+    const ColliderId zone = world.createCollider(car, box({1, 0.7f, 3}, {0, 0.9f, 4}, 2, true));
+    world.step();
+    world.step();
+    EXPECT_TRUE(world.triggerEvents().empty()) << "the zone reported its own vehicle";
+
+    // Another kinematic vehicle standing in front is seen, with its collider's id.
+    desc.pose.position = {0, 0, 5};
+    const BodyId other = world.createBody(desc);
+    const ColliderId otherBox = world.createCollider(other, box({1, 0.7f, 2.2f}, {0, 0.7f, 0}, 3));
+    world.step();
+    ASSERT_EQ(world.triggerEvents().size(), 1u);
+    EXPECT_EQ(world.triggerEvents()[0].phase, TriggerPhase::Enter);
+    EXPECT_EQ(world.triggerEvents()[0].trigger, zone);
+    EXPECT_EQ(world.triggerEvents()[0].other, otherBox);
+}
+
 TEST(BulletBodies, KinematicBodyStaysPutUnderForceGravityAndContacts) {
     QuietConsole quiet;
     BulletPhysicsWorld world;

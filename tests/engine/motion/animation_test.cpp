@@ -71,6 +71,57 @@ TEST_F(AnimationTest, BoolTransitionCrossFadesAndSwitchesBack) {
     EXPECT_FLOAT_EQ(arm->transform().localPosition().y, 0.0f) << "no fade: at once";
 }
 
+TEST_F(AnimationTest, CullingKeepsFiguresOutOfTheCamerasSightStillButTheirStateGoing) {
+    GameObject* body = engine.createObject("Body");
+    GameObject* arm = engine.createObject("Arm", body);
+    body->transform().setPosition({0, 0, 50});
+    auto* animator = body->addComponent<Animator>();
+    animator->setController(switchController());
+    animator->cullingDistance = 40.0f;
+    run(2);
+    EXPECT_FALSE(animator->culled()) << "no main camera: always posed";
+
+    GameObject* camera = engine.createObject("Camera");
+    camera->setTag("MainCamera");
+    struct Case {
+        const char* what;
+        glm::vec3 camera;
+        float yawDegrees;
+        bool culled;
+    };
+    const Case cases[] = {
+        {"in front, near", {0, 2, 40}, 0, false},
+        {"in front, farther than the culling distance", {0, 2, 5}, 0, true},
+        {"near, but well behind the camera", {0, 2, 60}, 0, true},
+        {"near and just behind the camera's plane", {0, 2, 51}, 0, false},
+        {"near, camera turned towards it", {0, 2, 60}, 180, false},
+    };
+    for (const Case& c : cases) {
+        camera->transform().setPosition(c.camera);
+        camera->transform().setRotation(glm::angleAxis(glm::radians(c.yawDegrees), glm::vec3(0, 1, 0)));
+        animator->setBool("up", true);
+        run(60); // past the cross-fade
+        EXPECT_EQ(animator->culled(), c.culled) << c.what;
+        EXPECT_EQ(animator->currentState(), "Up") << c.what << ": states go on while culled";
+        EXPECT_FLOAT_EQ(arm->transform().localPosition().y, c.culled ? 0.0f : 2.0f) << c.what;
+        animator->setBool("up", false);
+        run(2);
+        EXPECT_EQ(animator->currentState(), "Down") << c.what;
+        EXPECT_FLOAT_EQ(arm->transform().localPosition().y, 0.0f) << c.what;
+    }
+
+    // Coming into sight again shows the pose of the moment at once.
+    camera->transform().setPosition({0, 2, 5});
+    camera->transform().setRotation(glm::quat(1, 0, 0, 0));
+    animator->setBool("up", true);
+    run(60);
+    EXPECT_FLOAT_EQ(arm->transform().localPosition().y, 0.0f);
+    camera->transform().setPosition({0, 2, 40});
+    engine.runFrame(kFrame);
+    EXPECT_FALSE(animator->culled());
+    EXPECT_FLOAT_EQ(arm->transform().localPosition().y, 2.0f);
+}
+
 TEST_F(AnimationTest, TriggerFiresOnceIsConsumedAndCanBeReset) {
     GameObject* body = engine.createObject("Body");
     GameObject* arm = engine.createObject("Arm", body);

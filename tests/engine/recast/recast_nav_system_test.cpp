@@ -177,6 +177,29 @@ TEST_F(RecastNav, SidewalkAndRoadMeshesAreSeparate) {
     EXPECT_GT(nav.agentPosition(*walker)->x, -10.0f) << "walked to the end of its own sidewalk";
 }
 
+TEST_F(RecastNav, WalkableDistanceStopsWhereTheNavmeshEnds) {
+    // A sidewalk strip 40 m long and 3 m wide along x.
+    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(0, 0, 40, 3, 0, NavArea::Sidewalk), NavBakeSettings{}));
+    const glm::vec3 from(10, 0, 1.5f);
+    struct Case {
+        glm::vec3 to;
+        float lo, hi;
+    };
+    // Along the strip the whole way; past its end up to the end (less the agent margin); across it
+    // only to its side; from off the navmesh nowhere.
+    const Case cases[] = {{{30, 0, 1.5f}, 19.9f, 20.1f},
+                          {{60, 0, 1.5f}, 29.0f, 30.0f},
+                          {{10, 0, 20}, 0.5f, 1.5f},
+                          {{10, 0, 1.5f}, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        const float d = nav.walkableDistance(NavArea::Sidewalk, from, c.to);
+        EXPECT_GE(d, c.lo) << c.to.x << " " << c.to.z;
+        EXPECT_LE(d, c.hi) << c.to.x << " " << c.to.z;
+    }
+    EXPECT_EQ(nav.walkableDistance(NavArea::Sidewalk, {10, 0, 20}, {30, 0, 20}), 0.0f);
+    EXPECT_EQ(nav.walkableDistance(NavArea::Road, from, {30, 0, 1.5f}), 0.0f) << "no road navmesh";
+}
+
 TEST_F(RecastNav, SurfaceOfAnotherAreaLyingOnAWalkablePlaneIsNotWalkable) {
     // A road plane under the whole scene with a sidewalk slab 15 cm above it on one side.
     std::vector<NavTriangle> scene = rect(-30, -10, 30, 10, 0, NavArea::Road);

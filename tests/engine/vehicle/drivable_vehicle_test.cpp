@@ -403,6 +403,52 @@ TEST(DrivableVehicleSounds, TurboOnLettingGoAtHighRpmAndCrashOnImpact) {
     EXPECT_GT(s.root->transform().position().z, 30.0f);
 }
 
+TEST(DrivableVehicleSounds, AKinematicCarCrossingInFrontIsSolidAndSendsNothingFlying) {
+    // A traffic car (a kinematic body moved by code) crosses in front of the bus at 9 m/s and stops
+    // right in its way.
+    SoundScene s;
+    GameObject* car = s.object("Car", nullptr, {-40, 0.8f, 25});
+    s.box(car, {1.8f, 1.4f, 4.3f});
+    car->transform().setEulerAngles({0, 90, 0});
+    car->addComponent<Rigidbody>()->setKinematic(true);
+    s.vehicle->StartEngine();
+    s.vehicle->setScriptedInput(1.0f, 0.0f, 0.0f);
+    auto played = [&](const std::string& clip) { return std::count(s.plays.begin(), s.plays.end(), clip); };
+    float fastest = 0.0f, highest = 0.0f;
+    for (int i = 0; i < 12 * 60; ++i) {
+        if (car->transform().position().x < 0.0f) {
+            car->transform().translate({0, 0, 9.0f / 60.0f}); // along its own forward, +X
+        }
+        s.frames(1);
+        fastest = std::max(fastest, std::fabs(s.speed()));
+        highest = std::max(highest, s.root->transform().position().y);
+    }
+    EXPECT_GT(played("bus_crash"), 0) << "the bus ran into the car";
+    EXPECT_LT(s.root->transform().position().z, 25.0f - 0.9f - 5.0f) << "the bus went into the car";
+    EXPECT_LT(fastest, 60.0f) << "the bus was flung away";
+    EXPECT_LT(highest, 1.0f) << "the bus was thrown up";
+}
+
+TEST(DrivableVehicle, AKinematicCarDrivingIntoItsSideShovesTheBusButNeverThrowsIt) {
+    // A traffic car (kinematic, moved by code) drives into the side of the standing bus at 10 m/s
+    // and on a metre into it before it stops: the bus is pushed aside, but it stays on its wheels
+    // and is not flung away by the overlap.
+    VehicleScene s;
+    GameObject* car = s.object("Car", nullptr, {-12, 0.8f, 0});
+    s.box(car, {1.8f, 1.4f, 4.3f});
+    car->transform().setEulerAngles({0, 90, 0});
+    car->addComponent<Rigidbody>()->setKinematic(true);
+    car->addComponent<vehicle_test::SteadyPusher>(); // 10 m/s each physics step, like the traffic's movers
+    float fastest = 0.0f, lowestUp = 1.0f;
+    for (int i = 0; i < 6 * 60; ++i) {
+        s.frames(1);
+        fastest = std::max(fastest, glm::length(s.rb->velocity()));
+        lowestUp = std::min(lowestUp, s.root->transform().up().y);
+    }
+    EXPECT_GT(lowestUp, 0.8f) << "the bus was tipped over";
+    EXPECT_LT(fastest, 12.0f) << "the bus was flung away (m/s)";
+}
+
 // --- data ----------------------------------------------------------------------------------------
 
 TEST(DrivableVehicleData, TuningComesFromTheFileWithInlineOverrides) {

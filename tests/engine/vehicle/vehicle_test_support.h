@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/audio/audio_types.h"
 #include "engine/bullet/physics_scene.h"
+#include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/physics/physics_types.h"
 #include "engine/ui/ui_test_support.h"
@@ -8,6 +9,18 @@
 #include "engine/vehicle/vehicle_types.h"
 
 namespace vehicle_test {
+
+/// Moves its object along its own forward at 10 m/s in physics steps (as the traffic's movers do)
+/// until it is 1 m short of x = 0.
+class SteadyPusher : public eng::Component {
+public:
+    void onPhysicsStep() override {
+        if (transform().position().x < -1.0f) {
+            transform().translate({0, 0, 10.0f * static_cast<float>(engine().time().deltaTime())});
+        }
+    }
+    static void describe(eng::TypeBuilder<SteadyPusher>& t) { t.name("SteadyPusher"); }
+};
 
 /// The types a vehicle needs: sounds, on-screen controls, bodies and the vehicle package, plus the
 /// physics and UI tests' probes.
@@ -21,6 +34,7 @@ inline eng::Registry& registry() {
         reg.add<physics_test::TriggerLog>();
         reg.add<ui_test::Probe>();
         reg.add<ui_test::DragRecorder>();
+        reg.add<SteadyPusher>();
         return reg;
     }();
     return r;

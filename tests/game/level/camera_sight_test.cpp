@@ -19,6 +19,7 @@ class CameraSight : public LevelFixture, public ::testing::WithParamInterface<in
 
 TEST_P(CameraSight, BoardingAndChaseCamerasSeeTheBusAtEveryStop) {
     openLevel(GetParam());
+    switchOffTraffic(); // nothing passing between the camera and the bus
     eng::GameObject& content = *engine->findObjectOfType<game::LevelLoader>()->levelContent();
     eng::GameObject* bus = engine->findByPath("Bus");
     eng::GameObject* boarding = engine->findByPath("Bus/ParkingCam");

@@ -9,6 +9,9 @@
 #include "game/level/level_calls.h"
 #include "game/state/game_contants.h"
 #include "game/support/game_fixture.h"
+#include "game/traffic/my_traffic_controller.h"
+#include "game/traffic/my_vehicle_traffic_controller.h"
+#include "game/traffic/vehicle_with_path_mover.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +40,21 @@ protected:
         ASSERT_TRUE(scenes->loadSceneNow(1));
         frames(1);
         ASSERT_NE(hud(), nullptr);
+    }
+    /// Switches the level's traffic off (the pools and the path-following vehicles), for tests that
+    /// drive or look along the route undisturbed.
+    void switchOffTraffic() {
+        std::vector<eng::GameObject*> traffic;
+        engine->forEachObject([&](eng::GameObject& o) {
+            if (o.getComponent<game::MyTrafficController>() ||
+                o.getComponent<game::MyVehicleTrafficController>() ||
+                o.getComponent<game::VehicleWithPathMover>()) {
+                traffic.push_back(&o);
+            }
+        });
+        for (eng::GameObject* o : traffic) {
+            o->setActive(false);
+        }
     }
     game::HUD* hud() const {
         eng::GameObject* o = engine->findWithTag("HUD");

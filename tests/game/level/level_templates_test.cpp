@@ -1,6 +1,8 @@
 // Every level of the gameplay scene, opened as a player opens it: its route chains are whole, its
 // passengers fit the bus and get off only where they rode, everything the bus must reach lies in a
 // lane of the town's streets, and no fail zone sits on anything the route needs.
+#include "engine/motion/spline_mover.h"
+#include "engine/motion/waypoint_path.h"
 #include "engine/physics/collider.h"
 #include "game/bus/parking_controller.h"
 #include "game/bus/passenger_arrival.h"
@@ -11,6 +13,7 @@
 #include "game/level/level_loader.h"
 #include "game/level/route_guide.h"
 #include "game/level/timer.h"
+#include "game/traffic/vehicle_with_path_mover.h"
 #include "level_fixture.h"
 
 #include <cmath>
@@ -210,6 +213,52 @@ TEST_P(LevelTemplates, RouteChainsPassengersAndPlacesHoldTogether) {
     ASSERT_TRUE(guide);
     EXPECT_NE(guide->targetName(), "");
     EXPECT_TRUE(guide->arrow && guide->arrow->activeInHierarchy());
+}
+
+TEST_P(LevelTemplates, PathTrafficLoopsInTheRightHandLanesClearOfTheClosedRoads) {
+    openLevel(GetParam());
+    eng::GameObject& content = *engine->findObjectOfType<game::LevelLoader>()->levelContent();
+    const auto vehicles = withComponent<game::VehicleWithPathMover>(content);
+    EXPECT_GE(vehicles.size(), 2u) << "a few path-following vehicles on every level";
+    const auto failZones = withComponent<game::GameOver>(content);
+    std::vector<glm::vec3> startedAt;
+    for (eng::GameObject* v : vehicles) {
+        auto* mover = v->getComponent<eng::SplineMover>();
+        ASSERT_TRUE(mover) << v->name();
+        eng::WaypointPath* path = mover->pathComponent();
+        ASSERT_TRUE(path) << v->name();
+        EXPECT_TRUE(path->loop) << v->name() << " drives a loop";
+        EXPECT_EQ(mover->loopMode, eng::LoopMode::Loop);
+        const std::vector<glm::vec3> points = path->positions();
+        ASSERT_GE(points.size(), 8u);
+        for (size_t i = 0; i < points.size(); ++i) {
+            // Every waypoint is in a lane, or is the corner of a turn where two lanes meet.
+            const glm::vec3& p = points[i];
+            EXPECT_TRUE(inALane(p)) << v->name() << " waypoint " << i;
+            // On a straight stretch the oncoming lane lies on the left, 6 m off (right is -X of +Z).
+            const glm::vec3 d = points[(i + 1) % points.size()] - p;
+            const glm::vec3 before = p - points[(i + points.size() - 1) % points.size()];
+            if (glm::dot(glm::normalize(d), glm::normalize(before)) > 0.99f) {
+                const glm::vec3 left = glm::normalize(glm::vec3(d.z, 0.0f, -d.x));
+                EXPECT_TRUE(inALane(p + left * 6.0f)) << v->name() << " waypoint " << i;
+                EXPECT_FALSE(inALane(p - left * 6.0f))
+                    << v->name() << " waypoint " << i << ": not in the right-hand lane";
+            }
+            for (float t = 0.0f; t < 1.0f; t += 0.1f) {
+                for (eng::GameObject* zone : failZones) {
+                    EXPECT_FALSE(insideBox(*zone, p + d * t))
+                        << v->name() << " drives through " << zone->name();
+                }
+            }
+        }
+        startedAt.push_back(v->transform().position());
+    }
+    seconds(2.0);
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        EXPECT_FLOAT_EQ(vehicles[i]->getComponent<eng::SplineMover>()->speed, 15.0f);
+        EXPECT_GT(glm::distance(vehicles[i]->transform().position(), startedAt[i]), 5.0f)
+            << vehicles[i]->name() << " does not drive";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelTemplates, ::testing::Range(0, GameContants::kLevelCount),

@@ -68,6 +68,7 @@ TEST_F(StopZone, At20KmhAFullBrakeWhileTheMarkingIsInViewStopsInside) {
         const float noseIn = c.noseIn;
         SCOPED_TRACE(std::to_string(noseIn) + (c.byKey ? " m, brake key" : " m, full brake"));
         openLevel(0);
+        switchOffTraffic(); // a clear road to the stop
         play(1);
         hud()->gameResumed();
         hud()->StartVehicleEngine();

@@ -436,6 +436,26 @@ TEST_F(TownInEngine, NavmeshesCoverTheLanesTheSidewalksAndTheCrossingsBetweenThe
     EXPECT_FALSE(
         nav.findNearest(eng::NavArea::Road, spot("Spot_Start") + glm::vec3(-20, 0.2f, 0), glm::vec3(3)));
 }
+
+TEST_F(TownInEngine, ANavmeshPointFoundForTrafficDroppedBelowTheTownLiesInsideItsSearchBox) {
+    // Where the traffic pools put their members down: far below the town, searched 5 m sideways.
+    const eng::NavSystem& nav = s_navigation->backEnd();
+    const glm::vec3 box(5.0f, 150.0f, 5.0f);
+    int found = 0;
+    for (float x = -260.0f; x <= 260.0f; x += 3.7f) {
+        for (float z = -180.0f; z <= 340.0f; z += 3.7f) {
+            for (eng::NavArea area : {eng::NavArea::Road, eng::NavArea::Sidewalk}) {
+                const auto p = nav.findNearest(area, {x, -100.0f, z}, box);
+                if (p) {
+                    ++found;
+                    ASSERT_LE(std::fabs(p->x - x), box.x + 0.01f) << x << ", " << z;
+                    ASSERT_LE(std::fabs(p->z - z), box.z + 0.01f) << x << ", " << z;
+                }
+            }
+        }
+    }
+    EXPECT_GT(found, 10000);
+}
 #endif
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace eng {
@@ -27,6 +28,15 @@ bool finite(const glm::vec3& v) {
 
 bool positiveFinite(float v) {
     return std::isfinite(v) && v > 0.0f;
+}
+
+/// Detour picks the polygon nearest to a point among those whose bounds touch the search box, and the
+/// point it gives back can lie far outside the box (a long polygon whose bounds reach into it): only a
+/// point inside the box counts as found.
+bool insideBox(const glm::vec3& found, const glm::vec3& centre, const glm::vec3& halfExtents) {
+    constexpr float kSlack = 1e-3f;
+    const glm::vec3 d = glm::abs(found - centre);
+    return d.x <= halfExtents.x + kSlack && d.y <= halfExtents.y + kSlack && d.z <= halfExtents.z + kSlack;
 }
 
 /// Replaces unusable agent parameters by the defaults, so a bad value cannot poison the crowd.
@@ -174,10 +184,39 @@ std::optional<glm::vec3> RecastNavSystem::findNearest(NavArea area, const glm::v
     glm::vec3 nearest(0.0f);
     const dtStatus status =
         state->query->findNearestPoly(&point.x, &extents.x, &state->filter, &ref, &nearest.x);
-    if (dtStatusFailed(status) || ref == 0) {
+    if (dtStatusFailed(status) || ref == 0 || !insideBox(nearest, point, extents)) {
         return std::nullopt;
     }
     return nearest;
+}
+
+float RecastNavSystem::walkableDistance(NavArea area, const glm::vec3& from, const glm::vec3& to) const {
+    AreaState* state = areaState(area);
+    if (!state || !finite(from) || !finite(to)) {
+        return 0.0f;
+    }
+    const glm::vec3 extents(0.5f, 2.0f, 0.5f);
+    dtPolyRef start = 0;
+    glm::vec3 onMesh(0.0f);
+    if (dtStatusFailed(
+            state->query->findNearestPoly(&from.x, &extents.x, &state->filter, &start, &onMesh.x)) ||
+        start == 0) {
+        return 0.0f;
+    }
+    const float length = glm::length(glm::vec2(to.x - onMesh.x, to.z - onMesh.z));
+    if (length <= 0.0f) {
+        return 0.0f;
+    }
+    float hit = 0.0f;
+    glm::vec3 normal(0.0f);
+    int visited = 0;
+    std::array<dtPolyRef, 64> polys{};
+    if (dtStatusFailed(state->query->raycast(start, &onMesh.x, &to.x, &state->filter, &hit, &normal.x,
+                                             polys.data(), &visited, static_cast<int>(polys.size())))) {
+        return 0.0f;
+    }
+    // Detour reports FLT_MAX when the ray reaches its end on the navmesh.
+    return hit >= 1.0f ? length : std::max(hit, 0.0f) * length;
 }
 
 std::optional<NavAgentId> RecastNavSystem::addAgent(NavArea area, const glm::vec3& position,
@@ -249,7 +288,7 @@ bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
     glm::vec3 nearest(0.0f);
     const dtStatus status =
         state->query->findNearestPoly(&point.x, &agent.searchHalfExtents.x, &state->filter, &ref, &nearest.x);
-    if (dtStatusFailed(status) || ref == 0) {
+    if (dtStatusFailed(status) || ref == 0 || !insideBox(nearest, point, agent.searchHalfExtents)) {
         return false;
     }
     if (!state->crowd->requestMoveTarget(agent.crowdIndex, ref, &nearest.x)) {

@@ -25,6 +25,7 @@ public:
     bool loadNavMesh(NavArea area, std::span<const uint8_t> data, const NavBakeSettings& settings) override;
     std::optional<glm::vec3> findNearest(NavArea area, const glm::vec3& point,
                                          const glm::vec3& halfExtents) const override;
+    float walkableDistance(NavArea area, const glm::vec3& from, const glm::vec3& to) const override;
     std::optional<NavAgentId> addAgent(NavArea area, const glm::vec3& position,
                                        const NavAgentParams& params) override;
     void removeAgent(NavAgentId id) override;

@@ -92,7 +92,23 @@ struct BulletPhysicsWorld::Collider {
     bool inWorld = false;
 };
 
+struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
+    explicit SameBodyFilter(const BulletPhysicsWorld& w) : world(w) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        const bool masks = (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
+                           (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
+        if (!masks) {
+            return false;
+        }
+        const BodyId bodyA = world.bodyOf(static_cast<const btCollisionObject*>(a->m_clientObject));
+        return bodyA.isNull() ||
+               bodyA != world.bodyOf(static_cast<const btCollisionObject*>(b->m_clientObject));
+    }
+    const BulletPhysicsWorld& world;
+};
+
 BulletPhysicsWorld::BulletPhysicsWorld() {
+    m_sameBodyFilter = std::make_unique<SameBodyFilter>(*this);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
@@ -100,6 +116,7 @@ BulletPhysicsWorld::BulletPhysicsWorld() {
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
                                                         m_solver.get(), m_config.get());
     m_world->setGravity(toBt(m_gravity));
+    m_world->getPairCache()->setOverlapFilterCallback(m_sameBodyFilter.get());
     // Every pose change calls updateSingleAabb, so sleeping and static objects need no refresh each step.
     m_world->setForceUpdateAllAabbs(false);
     // Our sub-steps are fixed and few; Bullet's default of two solver-iterations-per-contact is fine,

@@ -43,7 +43,7 @@ public:
 /// colliders of static bodies, standalone colliders and all triggers are separate collision objects
 /// placed from their body's pose. Triggers are no-response objects whose contact manifolds give the
 /// overlapping pairs; collision filter groups keep triggers from seeing triggers and static-vs-static
-/// pairs out of the broadphase.
+/// pairs out of the broadphase, and an overlap filter keeps the parts of one body from pairing.
 class BulletPhysicsWorld final : public PhysicsWorld {
 public:
     static constexpr int kSubsteps = 2;
@@ -144,6 +144,9 @@ private:
     void collectTriggerPairs(std::map<PairKey, PairInfo>& out) const;
     void buildTriggerEvents();
 
+    /// Keeps the parts of one body from pairing up: a trigger never reports its own body's colliders.
+    struct SameBodyFilter;
+    std::unique_ptr<SameBodyFilter> m_sameBodyFilter; // outlives the world that calls it
     std::unique_ptr<btCollisionConfiguration> m_config;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
