@@ -313,7 +313,16 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<GameObject*> m_roots;
-    std::unordered_map<std::string, std::vector<GameObject*>> m_tagIndex;
+    /// Objects with one tag in creation order; a freed or retagged object leaves an empty slot
+    /// (nullptr) that is squeezed out once the list is half empty, so removal in any order is O(1)
+    /// and the order the finders see stays the creation order.
+    struct TagList {
+        std::vector<GameObject*> objects;
+        size_t holes = 0;
+    };
+    void addToTagIndex(GameObject& o);
+    void removeFromTagIndex(GameObject& o, const std::string& tag);
+    std::unordered_map<std::string, TagList> m_tagIndex;
     std::vector<Component*> m_lists[kListCount];
     bool m_listDirty[kListCount] = {};
     std::vector<Handle> m_pendingStarts;
