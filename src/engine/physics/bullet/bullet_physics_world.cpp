@@ -107,14 +107,35 @@ struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
     const BulletPhysicsWorld& world;
 };
 
+namespace {
+/// Bullet's world, refreshing the bounds of its awake objects at each step, except fixed triggers:
+/// they stay awake (so that a sleeping body inside one is still reported) but never move in a step,
+/// and every pose set on one refreshes its bounds at once (placeColliderObject).
+class SteppedWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* object = m_collisionObjects[i];
+            const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+            const bool fixedTrigger = proxy && proxy->m_collisionFilterGroup == kGroupTriggerFixed;
+            if (object->isActive() && !fixedTrigger) {
+                updateSingleAabb(object);
+            }
+        }
+    }
+};
+} // namespace
+
 BulletPhysicsWorld::BulletPhysicsWorld() {
     m_sameBodyFilter = std::make_unique<SameBodyFilter>(*this);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
-                                                        m_solver.get(), m_config.get());
+    m_world = std::make_unique<SteppedWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                             m_config.get());
     m_world->setGravity(toBt(m_gravity));
     m_world->getPairCache()->setOverlapFilterCallback(m_sameBodyFilter.get());
     // Every pose change calls updateSingleAabb, so sleeping and static objects need no refresh each step.
