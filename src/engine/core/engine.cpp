@@ -211,6 +211,7 @@ GameObject* Engine::createDormantObject(std::string name, GameObject* parent) {
     o->m_ownerIndex = m_objects.size();
     m_objects.push_back(std::move(obj));
     addToTagIndex(*o);
+    noteHierarchyChanged();
     if (parent) {
         o->m_transform.m_parent = &parent->m_transform;
         parent->m_transform.m_children.push_back(&o->m_transform);
@@ -244,6 +245,7 @@ void Engine::destroy(GameObject* object) {
         return;
     }
     visit(*object, [](GameObject& o) { o.m_destroyPending = true; });
+    noteHierarchyChanged();
     m_pendingObjectDestroys.push_back(object->m_handle);
     // Routines of a destroyed object end now; its components stop receiving hooks.
     visit(*object, [this](GameObject& o) {
@@ -258,6 +260,7 @@ void Engine::destroy(Component* component) {
         return;
     }
     component->m_destroyPending = true;
+    noteHierarchyChanged();
     stopRoutines(*component);
     componentStateChanged(*component);
     m_pendingComponentDestroys.push_back(component->m_handle);
@@ -338,6 +341,7 @@ void Engine::freeObject(GameObject* o) {
         m_handles.remove(c->m_handle);
     }
     removeFromTagIndex(*o, o->m_tag);
+    noteHierarchyChanged();
     m_handles.remove(o->m_handle);
     o->m_transform.m_children.clear();
     size_t idx = o->m_ownerIndex;
@@ -775,6 +779,7 @@ void Engine::processDestroys() {
         auto& comps = c->m_object->m_components;
         comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }),
                     comps.end());
+        noteHierarchyChanged();
     }
     m_pendingComponentDestroys.clear();
     std::vector<Handle> objects;

@@ -139,6 +139,12 @@ public:
         return scanSystems<T>();
     }
 
+    /// Changes whenever an object is made, reparented or freed, or a component is added or marked
+    /// destroyed: what a walk of a subtree found (the components under an object) stays true while
+    /// this stays the same.
+    uint64_t hierarchyRevision() const { return m_hierarchyRevision; }
+    void noteHierarchyChanged() { ++m_hierarchyRevision; }
+
     // --- objects ---
     /// Creates a live, active object (its components are created as they are added).
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
@@ -323,6 +329,7 @@ private:
     void addToTagIndex(GameObject& o);
     void removeFromTagIndex(GameObject& o, const std::string& tag);
     std::unordered_map<std::string, TagList> m_tagIndex;
+    uint64_t m_hierarchyRevision = 0;
     std::vector<Component*> m_lists[kListCount];
     bool m_listDirty[kListCount] = {};
     std::vector<Handle> m_pendingStarts;
