@@ -108,23 +108,64 @@ struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
 };
 
 namespace {
-/// Bullet's world, refreshing the bounds of its awake objects at each step, except fixed triggers:
-/// they stay awake (so that a sleeping body inside one is still reported) but never move in a step,
-/// and every pose set on one refreshes its bounds at once (placeColliderObject).
+/// Bullet's world, refreshing at each step the bounds of its awake objects that can move by
+/// themselves. Fixed objects (static colliders and fixed triggers) are left out of that walk: static
+/// colliders sleep anyway, and fixed triggers stay awake (so that a sleeping body inside one is still
+/// reported) but never move in a step. Every pose set on either refreshes its bounds at once
+/// (placeColliderObject). The walk keeps the world's order of objects, so Bullet sees the same calls.
 class SteppedWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+        m_movableStale = true;
+    }
+    void removeCollisionObject(btCollisionObject* object) override {
+        btDiscreteDynamicsWorld::removeCollisionObject(object);
+        m_movableStale = true;
+    }
+    // Bullet adds and removes rigid bodies without going through the two above.
+    void addRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        m_movableStale = true;
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        m_movableStale = true;
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+        m_movableStale = true;
+    }
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* object = m_collisionObjects[i];
-            const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
-            const bool fixedTrigger = proxy && proxy->m_collisionFilterGroup == kGroupTriggerFixed;
-            if (object->isActive() && !fixedTrigger) {
+        if (m_movableStale) {
+            collectMovable();
+        }
+        for (btCollisionObject* object : m_movable) {
+            if (object->isActive()) {
                 updateSingleAabb(object);
             }
         }
     }
+
+private:
+    void collectMovable() {
+        m_movable.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* object = m_collisionObjects[i];
+            const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+            const bool fixed = proxy && (proxy->m_collisionFilterGroup == kGroupStatic ||
+                                         proxy->m_collisionFilterGroup == kGroupTriggerFixed);
+            if (!fixed) {
+                m_movable.push_back(object);
+            }
+        }
+        m_movableStale = false;
+    }
+
+    std::vector<btCollisionObject*> m_movable; // in the order of m_collisionObjects
+    bool m_movableStale = true;
 };
 } // namespace
 
