@@ -1,6 +1,7 @@
 // Whole levels driven by the autopilot, headless on one core: simulated seconds per wall second and
-// the peak memory of the run. Each run is the program itself in a fresh process, from its start to
-// its end, so its memory is measured alone.
+// the peak memory of the run, with the level's pedestrians and traffic and without them (the town as
+// it was before traffic, --no-traffic). Each run is the program itself in a fresh process, from its
+// start to its end, so its memory is measured alone.
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -33,11 +34,21 @@ struct LevelRun {
     double frameP99Ms = 0.0;
 };
 
-LevelRun runLevel(int level, int cpu) {
-    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(level);
+LevelRun runLevel(int level, bool traffic, int cpu) {
+    const std::string tag =
+        std::to_string(::getpid()) + "-" + std::to_string(level) + (traffic ? "" : "-quiet");
     const fs::path data = fs::temp_directory_path() / ("busgame-bench-autoplay-" + tag);
     const fs::path out = fs::temp_directory_path() / ("busgame-bench-autoplay-" + tag + ".jsonl");
     fs::remove_all(data);
+    // Made before the fork: the child only executes the program.
+    const std::string levelArg = std::to_string(level);
+    std::vector<const char*> args{
+        BUSGAME_BINARY, "--headless", "--fps",          "30",     "--seed", "7", "--data-dir",
+        data.c_str(),   "--autoplay", levelArg.c_str(), "--stats"};
+    if (!traffic) {
+        args.push_back("--no-traffic");
+    }
+    args.push_back(nullptr);
     LevelRun run;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -47,9 +58,7 @@ LevelRun runLevel(int level, int cpu) {
         const int nullFd = open("/dev/null", O_WRONLY);
         dup2(outFd, STDOUT_FILENO);
         dup2(nullFd, STDERR_FILENO);
-        execl(BUSGAME_BINARY, BUSGAME_BINARY, "--headless", "--fps", "30", "--seed", "7", "--data-dir",
-              data.c_str(), "--autoplay", std::to_string(level).c_str(), "--stats",
-              static_cast<char*>(nullptr));
+        execv(BUSGAME_BINARY, const_cast<char* const*>(args.data()));
         _exit(127);
     }
     if (pid < 0) {
@@ -81,11 +90,12 @@ LevelRun runLevel(int level, int cpu) {
 
 void BM_AutoplayLevel(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
+    const bool traffic = state.range(1) != 0;
     const int cpu = std::max(0, sched_getcpu());
     double simulated = 0.0, peak = 0.0;
     eng::SampleStats wall, cpuTime, frameP50, frameP99;
     for (auto _ : state) {
-        const LevelRun run = runLevel(level, cpu);
+        const LevelRun run = runLevel(level, traffic, cpu);
         if (!run.completed) {
             state.SkipWithError("the autopilot did not complete the level");
             return;
@@ -111,4 +121,9 @@ void BM_AutoplayLevel(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_AutoplayLevel)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AutoplayLevel)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1}})
+    ->ArgNames({"level", "traffic"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

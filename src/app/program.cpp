@@ -415,6 +415,9 @@ void Program::tearDown() {
         m_engine->releaseSystems(); // the parts now leave one by one
     }
     m_ads.reset();
+    if (m_scenes) {
+        m_scenes->loader().keepTemplatesUntilExit();
+    }
     m_scenes.reset();
     m_platform.reset();
     m_navMeshes.reset();

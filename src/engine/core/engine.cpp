@@ -210,7 +210,8 @@ GameObject* Engine::createDormantObject(std::string name, GameObject* parent) {
     o->m_handle = m_handles.add(o, HandleKind::Object);
     o->m_ownerIndex = m_objects.size();
     m_objects.push_back(std::move(obj));
-    m_tagIndex[o->m_tag].push_back(o);
+    addToTagIndex(*o);
+    noteHierarchyChanged();
     if (parent) {
         o->m_transform.m_parent = &parent->m_transform;
         parent->m_transform.m_children.push_back(&o->m_transform);
@@ -244,6 +245,7 @@ void Engine::destroy(GameObject* object) {
         return;
     }
     visit(*object, [](GameObject& o) { o.m_destroyPending = true; });
+    noteHierarchyChanged();
     m_pendingObjectDestroys.push_back(object->m_handle);
     // Routines of a destroyed object end now; its components stop receiving hooks.
     visit(*object, [this](GameObject& o) {
@@ -258,6 +260,7 @@ void Engine::destroy(Component* component) {
         return;
     }
     component->m_destroyPending = true;
+    noteHierarchyChanged();
     stopRoutines(*component);
     componentStateChanged(*component);
     m_pendingComponentDestroys.push_back(component->m_handle);
@@ -300,24 +303,45 @@ void Engine::destroyImmediate(GameObject* object) {
     }
 }
 
-namespace {
-/// Removes `o` from a list kept in creation order, searching from the newest end: objects are freed
-/// (and tagged while their scene is built) newest first, so this takes a step, not a walk of every
-/// object with the same tag.
-void eraseNewest(std::vector<GameObject*>& list, const GameObject* o) {
-    auto it = std::find(list.rbegin(), list.rend(), o);
-    if (it != list.rend()) {
-        list.erase(std::next(it).base());
+void Engine::addToTagIndex(GameObject& o) {
+    TagList& list = m_tagIndex[o.m_tag];
+    o.m_tagSlot = list.objects.size();
+    list.objects.push_back(&o);
+}
+
+void Engine::removeFromTagIndex(GameObject& o, const std::string& tag) {
+    auto it = m_tagIndex.find(tag);
+    if (it == m_tagIndex.end() || o.m_tagSlot >= it->second.objects.size() ||
+        it->second.objects[o.m_tagSlot] != &o) {
+        return;
+    }
+    TagList& list = it->second;
+    list.objects[o.m_tagSlot] = nullptr;
+    ++list.holes;
+    while (!list.objects.empty() && !list.objects.back()) {
+        list.objects.pop_back();
+        --list.holes;
+    }
+    if (list.holes * 2 > list.objects.size()) {
+        size_t kept = 0;
+        for (GameObject* e : list.objects) {
+            if (e) {
+                e->m_tagSlot = kept;
+                list.objects[kept++] = e;
+            }
+        }
+        list.objects.resize(kept);
+        list.holes = 0;
     }
 }
-} // namespace
 
 void Engine::freeObject(GameObject* o) {
     for (auto& c : o->m_components) {
         removeFromLists(*c);
         m_handles.remove(c->m_handle);
     }
-    eraseNewest(m_tagIndex[o->m_tag], o);
+    removeFromTagIndex(*o, o->m_tag);
+    noteHierarchyChanged();
     m_handles.remove(o->m_handle);
     o->m_transform.m_children.clear();
     size_t idx = o->m_ownerIndex;
@@ -354,8 +378,8 @@ void Engine::notifySceneLoaded() {
 }
 
 void Engine::onTagChanged(GameObject& o, const std::string& oldTag) {
-    eraseNewest(m_tagIndex[oldTag], &o);
-    m_tagIndex[o.m_tag].push_back(&o);
+    removeFromTagIndex(o, oldTag);
+    addToTagIndex(o);
 }
 
 void Engine::onRootChanged(GameObject& o, bool isRoot) {
@@ -372,8 +396,8 @@ GameObject* Engine::findWithTag(std::string_view tag) const {
     if (it == m_tagIndex.end()) {
         return nullptr;
     }
-    for (GameObject* o : it->second) {
-        if (o->activeInHierarchy() && !o->m_destroyPending) {
+    for (GameObject* o : it->second.objects) {
+        if (o && o->activeInHierarchy() && !o->m_destroyPending) {
             return o;
         }
     }
@@ -384,8 +408,8 @@ std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     auto it = m_tagIndex.find(std::string(tag));
     if (it != m_tagIndex.end()) {
-        for (GameObject* o : it->second) {
-            if (o->activeInHierarchy() && !o->m_destroyPending) {
+        for (GameObject* o : it->second.objects) {
+            if (o && o->activeInHierarchy() && !o->m_destroyPending) {
                 out.push_back(o);
             }
         }
@@ -755,6 +779,7 @@ void Engine::processDestroys() {
         auto& comps = c->m_object->m_components;
         comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }),
                     comps.end());
+        noteHierarchyChanged();
     }
     m_pendingComponentDestroys.clear();
     std::vector<Handle> objects;

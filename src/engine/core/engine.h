@@ -139,6 +139,12 @@ public:
         return scanSystems<T>();
     }
 
+    /// Changes whenever an object is made, reparented or freed, or a component is added or marked
+    /// destroyed: what a walk of a subtree found (the components under an object) stays true while
+    /// this stays the same.
+    uint64_t hierarchyRevision() const { return m_hierarchyRevision; }
+    void noteHierarchyChanged() { ++m_hierarchyRevision; }
+
     // --- objects ---
     /// Creates a live, active object (its components are created as they are added).
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
@@ -313,7 +319,17 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<GameObject*> m_roots;
-    std::unordered_map<std::string, std::vector<GameObject*>> m_tagIndex;
+    /// Objects with one tag in creation order; a freed or retagged object leaves an empty slot
+    /// (nullptr) that is squeezed out once the list is half empty, so removal in any order is O(1)
+    /// and the order the finders see stays the creation order.
+    struct TagList {
+        std::vector<GameObject*> objects;
+        size_t holes = 0;
+    };
+    void addToTagIndex(GameObject& o);
+    void removeFromTagIndex(GameObject& o, const std::string& tag);
+    std::unordered_map<std::string, TagList> m_tagIndex;
+    uint64_t m_hierarchyRevision = 0;
     std::vector<Component*> m_lists[kListCount];
     bool m_listDirty[kListCount] = {};
     std::vector<Handle> m_pendingStarts;

@@ -104,6 +104,7 @@ void GameObject::refreshActiveInHierarchy() {
 }
 
 void GameObject::onParentChanged() {
+    m_engine->noteHierarchyChanged();
     m_engine->onRootChanged(*this, parent() == nullptr);
     refreshActiveInHierarchy();
 }
@@ -119,6 +120,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type
     raw->m_hooks = hooks;
     raw->m_handle = m_engine->handles().add(raw, HandleKind::Component);
     m_components.push_back(std::move(c));
+    m_engine->noteHierarchyChanged();
     m_engine->componentStateChanged(*raw);
     return raw;
 }

@@ -141,6 +141,7 @@ private:
     Transform m_transform;
     std::vector<std::unique_ptr<Component>> m_components;
     size_t m_ownerIndex = 0;
+    size_t m_tagSlot = 0; // place in the engine's list of objects with this tag
 };
 
 /// Checked reference to a GameObject. It remembers the engine that owns the object and resolves

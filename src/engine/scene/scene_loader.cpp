@@ -171,6 +171,16 @@ bool SceneLoader::templateExists(const std::string& name) {
     return Assets::find("templates/" + name + ".json").has_value();
 }
 
+void SceneLoader::keepTemplatesUntilExit() {
+    // Reachable from here, so a leak checker does not count them.
+    static auto* kept = new std::vector<std::shared_ptr<Json>>();
+    for (auto& [name, doc] : m_templates) {
+        kept->push_back(std::move(doc));
+    }
+    m_templates.clear();
+    m_builtTemplates.clear();
+}
+
 const Json* SceneLoader::templateDocument(const std::string& name, LoadError* error) {
     auto it = m_templates.find(name);
     if (it != m_templates.end()) {

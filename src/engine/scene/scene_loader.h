@@ -63,6 +63,10 @@ public:
 
     /// Parsed template files, read once.
     const Json* templateDocument(const std::string& name, LoadError* error);
+    /// For the program's end: hands the parsed template files to a list that lives until the
+    /// process exits, where the system takes their memory back at once; freeing the town's tens of
+    /// thousands of JSON nodes one by one costs more than a short level's simulation steps.
+    void keepTemplatesUntilExit();
 
 private:
 public:

@@ -44,7 +44,15 @@ eng::DrivableVehicle* BusInstruments::bus() {
 
 int BusInstruments::ridingPassengers() const {
     const eng::DrivableVehicle* v = vehicle.get();
-    return v ? countPassengers(v->gameObject()) : 0;
+    if (!v) {
+        return 0;
+    }
+    // Riders are the passengers under the bus: the walk is needed only after the hierarchy changed.
+    const uint64_t revision = engine().hierarchyRevision();
+    if (m_riders.bus != v || m_riders.revision != revision || m_riders.riders < 0) {
+        m_riders = {v, revision, countPassengers(v->gameObject())};
+    }
+    return m_riders.riders;
 }
 
 int BusInstruments::seats() const {

@@ -5,6 +5,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/vehicle/drivable_vehicle.h"
 
+#include <cstdint>
 #include <string>
 
 namespace game {
@@ -39,6 +40,13 @@ public:
 private:
     eng::DrivableVehicle* bus();
 
+    /// The last count of riders, valid while the engine's hierarchy and the bus stay the same.
+    struct RiderCount {
+        const eng::DrivableVehicle* bus = nullptr;
+        uint64_t revision = 0;
+        int riders = -1;
+    };
+    mutable RiderCount m_riders;
     int m_speed = -1;
     std::string m_gear;
     std::string m_passengers;

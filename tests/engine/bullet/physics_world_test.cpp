@@ -119,6 +119,37 @@ TEST(BulletTriggers, FourCollidersPassThroughOnceEachWithOneStayPerStep) {
     }
 }
 
+TEST(BulletTriggers, AFixedZoneMovedOverAndOffASleepingBodyReportsItEnterAndLeave) {
+    TriggerFixture f;
+    BodyDesc desc;
+    desc.type = BodyType::Dynamic;
+    desc.massKg = 1000;
+    desc.pose.position = {0, 0, -20};
+    desc.allowSleep = true;
+    f.body = f.world.createBody(desc);
+    for (int i = 0; i < 4; ++i) {
+        f.parts[i] = f.world.createCollider(f.body, box({0.5f, 0.5f, 0.5f}, {0, 0, 2.0f * i - 3.0f}, 10 + i));
+    }
+    for (int i = 0; i < 150; ++i) { // 3 s at rest: the body falls asleep
+        f.stepAndCount();
+    }
+    EXPECT_TRUE(f.counts.empty());
+    f.world.setColliderLocalPose(f.trigger, {{0, 0, -20}, glm::quat(1, 0, 0, 0)});
+    for (int i = 0; i < 10; ++i) {
+        f.stepAndCount();
+    }
+    f.world.setColliderLocalPose(f.trigger, {{0, 0, 0}, glm::quat(1, 0, 0, 0)});
+    f.stepAndCount();
+    f.stepAndCount();
+    ASSERT_EQ(f.counts.size(), 4u);
+    for (ColliderId part : f.parts) {
+        const Counts& n = f.counts[part.value];
+        EXPECT_EQ(n.enter, 1);
+        EXPECT_EQ(n.stay, 9) << "reported at every step while the zone stood over it";
+        EXPECT_EQ(n.exit, 1);
+    }
+}
+
 TEST(BulletTriggers, DisabledOrDestroyedSideReportsExitOnce) {
     enum class Action { DisableCollider, DestroyCollider, DestroyBody, DisableTrigger, DestroyTrigger };
     struct Case {

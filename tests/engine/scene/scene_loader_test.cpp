@@ -85,6 +85,12 @@ TEST_F(SceneFiles, RuntimeCopyOfATemplateStartsItsLifecycleAtOnce) {
     EXPECT_EQ(journal()[5], "right.start");
     GameObject* second = scenes.instantiate("pair");
     EXPECT_NE(second, copy) << "every copy is new";
+    // The program's end hands the parsed files over; a copy made after that reads the file again.
+    scenes.loader().keepTemplatesUntilExit();
+    GameObject* third = scenes.instantiate("pair", {4, 5, 6}, glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->transform().position(), glm::vec3(4, 5, 6));
+    EXPECT_TRUE(third->findChild("Right"));
 }
 
 struct BadFile {

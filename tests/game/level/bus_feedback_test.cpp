@@ -13,6 +13,7 @@
 #include "engine/vehicle/drivable_vehicle.h"
 #include "engine/vehicle/vehicle_lights.h"
 #include "game/bus/parking_controller.h"
+#include "game/bus/passenger_arrival.h"
 #include "game/bus/passenger_look.h"
 #include "game/level/bus_cameras.h"
 #include "game/level/bus_instruments.h"
@@ -108,6 +109,33 @@ TEST_F(BusFeedback, InstrumentsShowSpeedGearAndRidersAgainstSeats) {
     const int shown = std::stoi(text("HUD/Instruments/Speed"));
     EXPECT_NEAR(shown, bus()->speedKmh(), 1.5f) << "km/h, whole numbers";
     EXPECT_GE(shown, 19);
+}
+
+TEST_F(BusFeedback, TheRiderCountFollowsPassengersGettingOffAndOn) {
+    openLevel(5); // two riders on board from the start
+    frames(2);
+    ASSERT_EQ(text("HUD/Instruments/Passengers/Count"), "2/8");
+    std::vector<eng::GameObject*> riders;
+    std::function<void(eng::GameObject&)> collect = [&](eng::GameObject& o) {
+        if (o.getComponent<game::PassengerArrival>()) {
+            riders.push_back(&o);
+        }
+        for (eng::Transform* c : o.transform().children()) {
+            collect(c->gameObject());
+        }
+    };
+    collect(*busObject());
+    ASSERT_EQ(riders.size(), 2u);
+    eng::Transform* seat = riders[0]->transform().parent();
+    riders[0]->transform().setParent(nullptr, true);
+    frames(1);
+    EXPECT_EQ(text("HUD/Instruments/Passengers/Count"), "1/8") << "one got off";
+    riders[0]->transform().setParent(seat, true);
+    frames(1);
+    EXPECT_EQ(text("HUD/Instruments/Passengers/Count"), "2/8") << "and back on";
+    engine->destroy(riders[1]->getComponent<game::PassengerArrival>());
+    frames(1);
+    EXPECT_EQ(text("HUD/Instruments/Passengers/Count"), "1/8") << "a rider that is no passenger any more";
 }
 
 TEST_F(BusFeedback, TheMiniMapDrawsTheWayToTheNextTarget) {

@@ -107,14 +107,76 @@ struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
     const BulletPhysicsWorld& world;
 };
 
+namespace {
+/// Bullet's world, refreshing at each step the bounds of its awake objects that can move by
+/// themselves. Fixed objects (static colliders and fixed triggers) are left out of that walk: static
+/// colliders sleep anyway, and fixed triggers stay awake (so that a sleeping body inside one is still
+/// reported) but never move in a step. Every pose set on either refreshes its bounds at once
+/// (placeColliderObject). The walk keeps the world's order of objects, so Bullet sees the same calls.
+class SteppedWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+        m_movableStale = true;
+    }
+    void removeCollisionObject(btCollisionObject* object) override {
+        btDiscreteDynamicsWorld::removeCollisionObject(object);
+        m_movableStale = true;
+    }
+    // Bullet adds and removes rigid bodies without going through the two above.
+    void addRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        m_movableStale = true;
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        m_movableStale = true;
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+        m_movableStale = true;
+    }
+    void updateAabbs() override {
+        if (m_movableStale) {
+            collectMovable();
+        }
+        for (btCollisionObject* object : m_movable) {
+            if (object->isActive()) {
+                updateSingleAabb(object);
+            }
+        }
+    }
+
+private:
+    void collectMovable() {
+        m_movable.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* object = m_collisionObjects[i];
+            const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+            const bool fixed = proxy && (proxy->m_collisionFilterGroup == kGroupStatic ||
+                                         proxy->m_collisionFilterGroup == kGroupTriggerFixed);
+            if (!fixed) {
+                m_movable.push_back(object);
+            }
+        }
+        m_movableStale = false;
+    }
+
+    std::vector<btCollisionObject*> m_movable; // in the order of m_collisionObjects
+    bool m_movableStale = true;
+};
+} // namespace
+
 BulletPhysicsWorld::BulletPhysicsWorld() {
     m_sameBodyFilter = std::make_unique<SameBodyFilter>(*this);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
-                                                        m_solver.get(), m_config.get());
+    m_world = std::make_unique<SteppedWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                             m_config.get());
     m_world->setGravity(toBt(m_gravity));
     m_world->getPairCache()->setOverlapFilterCallback(m_sameBodyFilter.get());
     // Every pose change calls updateSingleAabb, so sleeping and static objects need no refresh each step.
