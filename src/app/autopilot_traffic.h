@@ -1,5 +1,6 @@
 #pragma once
 #include "app/autopilot_roads.h"
+#include "engine/core/component.h"
 #include "engine/core/game_object.h"
 
 #include <glm/vec2.hpp>
@@ -10,14 +11,17 @@
 
 namespace eng {
 class Engine;
-}
+class NavAgent;
+} // namespace eng
 
 namespace app {
 
 /// What the autopilot sees of the traffic: every traffic vehicle's solid hull (objects tagged
 /// "VehicleTraffic"), every pedestrian of the pool (tagged "Pedestrian") and the level's fail zones,
-/// as footprints on the ground plane with a velocity measured between two looks, and whether the
-/// bus's way along a path is blocked by one of them now or within a moment.
+/// as footprints on the ground plane with a velocity, and whether the bus's way along a path is
+/// blocked by one of them now or within a moment. A member of a traffic pool moves as its navigation
+/// agent does (its own drift and the agent's corrections are not its speed); other traffic's velocity
+/// is measured over a few physics steps.
 class TrafficView {
 public:
     struct Obstacle {
@@ -56,11 +60,23 @@ public:
                                     bool predictPedestrians = true) const;
 
 private:
+    /// Where an object was seen at the start of its current measuring window, and the velocity
+    /// measured over the last window.
+    struct Track {
+        glm::vec2 position{0.0f};
+        double since = 0.0;
+        glm::vec2 velocity{0.0f};
+        /// The navigation agent of the pool member it belongs to (none outside the pools).
+        eng::Ref<eng::NavAgent> poolAgent;
+        bool pooled = false;
+    };
+    static Track startTrack(eng::GameObject& o, glm::vec2 position, double now);
+    static glm::vec2 velocityOf(Track& track, glm::vec2 position, double now);
+
     std::vector<Obstacle> m_obstacles;
     std::vector<Obstacle> m_zones;
     bool m_zonesFound = false;
-    std::unordered_map<uint64_t, glm::vec2> m_last;
-    double m_lastTime = -1.0;
+    std::unordered_map<uint64_t, Track> m_tracks;
 };
 
 /// Where a point lies relative to a polyline: metres along it and signed metres to its left.
