@@ -621,6 +621,12 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     m_lastHeading = unitOr(ground(bus.transform().forward()), {0, 1});
     m_caution.look(m_engine, t, ground(bus.transform().position()),
                    unitOr(ground(bus.transform().forward()), {0, 1}), bus.transform().position().y);
+    for (const TrafficCaution::Touch& touch : m_caution.pedestriansTouched(speed)) {
+        emit("pedestrian_touched", {{"pedestrian", touch.pedestrian},
+                                    {"inTheWay", touch.inTheWay},
+                                    {"speedKmh", speed},
+                                    {"time", m_timeLimit - remainingSeconds()}});
+    }
     if (t < m_reverseUntil && !m_caution.roomBehind(kReverseRoomMetres)) {
         m_reverseUntil = t; // never back into a closed road or the water
     }

@@ -2,6 +2,7 @@
 
 #include "app/autopilot_route.h"
 #include "engine/core/engine.h"
+#include "engine/motion/spline_mover.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "game/level/game_over.h"
@@ -10,8 +11,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/log.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace app {
 
@@ -172,8 +175,12 @@ TrafficView::Track TrafficView::startTrack(eng::GameObject& o, glm::vec2 positio
     Track track;
     track.position = position;
     track.since = now;
-    for (eng::Transform* t = &o.transform(); t->parent(); t = t->parent()) {
-        if (t->parent()->gameObject().getComponent<game::TrafficRecycler>()) {
+    for (eng::Transform* t = &o.transform(); t; t = t->parent()) {
+        if (auto* mover = t->gameObject().getComponent<eng::SplineMover>(); mover && mover->faceDirection) {
+            track.mover = mover;
+            break;
+        }
+        if (t->parent() && t->parent()->gameObject().getComponent<game::TrafficRecycler>()) {
             track.pooled = true;
             track.poolAgent = t->gameObject().getComponent<eng::NavAgent>();
             break;
@@ -189,6 +196,11 @@ glm::vec2 TrafficView::velocityOf(Track& track, glm::vec2 position, double now) 
         // stands. It moves as its agent does, and not at all off the navmesh.
         const eng::NavAgent* agent = track.poolAgent.get();
         return agent && agent->isOnNavMesh() ? ground(agent->velocity()) : glm::vec2(0.0f);
+    }
+    if (const eng::SplineMover* mover = track.mover.get()) {
+        // It may walk at physics steps: some frames see it stand and some go twice as far.
+        const bool going = mover->isMoving() && !mover->isPaused() && mover->isActiveAndEnabled();
+        return going ? unitOr(ground(mover->transform().forward()), {0, 1}) * mover->speed : glm::vec2(0.0f);
     }
     // Over a few physics steps: from one frame to the next a mover that walks at physics steps
     // seems to stand or to go at twice its speed.
@@ -342,6 +354,8 @@ constexpr double kPatienceSeconds = 3.0;
 constexpr double kLongWaitSeconds = 10.0;
 /// Slower than this the bus stands, m/s.
 constexpr float kBusStandingMps = 0.5f;
+/// Overlapping a pedestrian at this speed or faster, the bus has run into them, km/h.
+constexpr float kTouchingKmh = 1.5f;
 /// Waiting this long for a pedestrian who does not move, the bus inches on at the creeping speed
 /// until it is this close.
 constexpr double kPedestrianPatienceSeconds = 2.0;
@@ -407,6 +421,30 @@ std::optional<std::pair<std::string, float>> TrafficCaution::nearestAhead(float 
         }
     }
     return best;
+}
+
+std::vector<TrafficCaution::Touch> TrafficCaution::pedestriansTouched(float speedKmh) {
+    std::vector<Touch> touched;
+    std::unordered_set<uint64_t> touching;
+    const GroundBox bus{m_busPosition, m_busForward, {m_halfWidth, m_halfLength}};
+    for (const TrafficView::Obstacle& ob : m_view.obstacles()) {
+        eng::GameObject* o = ob.object.get();
+        if (!ob.pedestrian || !o ||
+            !overlap(bus, GroundBox{ob.position, ob.forward, {ob.halfWidth, ob.halfLength}})) {
+            continue;
+        }
+        const uint64_t k = key(*o);
+        touching.insert(k);
+        // One who walked up to the standing bus was not run into.
+        if (std::fabs(speedKmh) >= kTouchingKmh && !m_touching.count(k)) {
+            const glm::vec2 rel = ob.position - m_busPosition;
+            const bool ahead = glm::dot(rel, m_busForward) * speedKmh > 0.0f;
+            touched.push_back(
+                {o->path(), ahead && std::fabs(glm::dot(rel, leftOf(m_busForward))) < m_halfWidth});
+        }
+    }
+    m_touching = std::move(touching);
+    return touched;
 }
 
 bool TrafficCaution::trafficAhead(float metres) const {

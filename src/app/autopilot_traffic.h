@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace eng {
 class Engine;
 class NavAgent;
+class SplineMover;
 } // namespace eng
 
 namespace app {
@@ -20,8 +22,8 @@ namespace app {
 /// "VehicleTraffic"), every pedestrian of the pool (tagged "Pedestrian") and the level's fail zones,
 /// as footprints on the ground plane with a velocity, and whether the bus's way along a path is
 /// blocked by one of them now or within a moment. A member of a traffic pool moves as its navigation
-/// agent does (its own drift and the agent's corrections are not its speed); other traffic's velocity
-/// is measured over a few physics steps.
+/// agent does (its own drift and the agent's corrections are not its speed), a vehicle on a path as its
+/// spline mover walks it; other traffic's velocity is measured over a few physics steps.
 class TrafficView {
 public:
     struct Obstacle {
@@ -69,6 +71,8 @@ private:
         /// The navigation agent of the pool member it belongs to (none outside the pools).
         eng::Ref<eng::NavAgent> poolAgent;
         bool pooled = false;
+        /// The spline mover that walks it along a path, facing the way it goes (none for others).
+        eng::Ref<eng::SplineMover> mover;
     };
     static Track startTrack(eng::GameObject& o, glm::vec2 position, double now);
     static glm::vec2 velocityOf(Track& track, glm::vec2 position, double now);
@@ -133,6 +137,14 @@ public:
     /// The traffic nearest to the bus's front within `metres` in front of it, and how far from the
     /// front it is; nothing when there is none.
     std::optional<std::pair<std::string, float>> nearestAhead(float metres) const;
+    struct Touch {
+        std::string pedestrian; ///< the pedestrian's path
+        /// Right in front of the bus the way it moves (run into), not grazed by its side.
+        bool inTheWay = false;
+    };
+    /// The pedestrians whose footprint the bus's overlaps at this look while the bus moves at
+    /// `speedKmh`, each told once until the two are apart again: what the bus must never do.
+    std::vector<Touch> pedestriansTouched(float speedKmh);
 
 private:
     std::optional<Swerve> planSwerve(const std::vector<glm::vec2>& path, const TrafficView::Block& block,
@@ -153,6 +165,8 @@ private:
     std::optional<glm::vec2> m_passing;
     float m_passWidth = 0.0f;
     float m_passLength = 0.0f;
+    /// The pedestrians the bus's footprint overlaps now.
+    std::unordered_set<uint64_t> m_touching;
 };
 
 } // namespace app

@@ -166,6 +166,12 @@ TEST_P(AutoplayLevel, CompletesWithAFifthOfItsTimeLeft) {
     const float limit = end["timeLimit"].get<float>();
     ASSERT_GT(limit, 0.0f);
     EXPECT_GE(end["remaining"].get<float>(), 0.2f * limit) << "too slow for level " << level;
+    // It never runs into a pedestrian (a graze of its side by somebody at the kerb is told apart).
+    for (const json& touch : run.events("pedestrian_touched")) {
+        EXPECT_FALSE(touch["inTheWay"].get<bool>())
+            << "ran into " << touch["pedestrian"] << " at " << touch["speedKmh"] << " km/h, " << touch["time"]
+            << " s";
+    }
 
     // Every stop of the chain was served, in chain order, each opening its doors before closing them.
     const size_t stops = starts[0]["stops"].get<size_t>();
