@@ -36,7 +36,8 @@ public:
 
     void onStart() override;
     void onDisabled() override;
-    /// Gives way to the bus when it has stood in front of the standing bus for a few seconds.
+    /// Gives way to the bus when it has stood in front of the standing bus for a few seconds; never
+    /// drives its hull into the bus (it holds while the bus is right in front of it).
     void onPhysicsStep() override;
     void onTriggerEnter(eng::Collider& other) override;
     void onTriggerStay(eng::Collider& other) override;
@@ -59,8 +60,16 @@ private:
     eng::Routine restartLater();
     eng::SplineMover* mover();
     void placeAtStart();
-    /// Its hull stands in front of the standing bus (RoadHazards of the scene; false without one).
+    /// Finds RoadHazards of the scene and its own hull once; false without either.
+    bool lookUpHazards();
+    /// Its hull's footprint on the ground.
+    RoadHazards::Hazard footprint() const;
+    /// Its hull stands in front of the standing bus.
     bool inFrontOfStandingBus();
+    /// Walking on, its hull would run into the bus within a moment.
+    bool aboutToHitTheBus();
+    /// Holds the mover while the bus is right in front of it and lets it go on once the way is clear.
+    void keepOffTheBus(eng::SplineMover& m);
     /// Goes on at once from the waypoint of its path farthest from the bus.
     void giveWayToTheBus();
 
@@ -70,6 +79,8 @@ private:
     eng::Ref<RoadHazards> m_hazards;
     eng::ObjectRef m_hull;
     bool m_hazardsLooked = false;
+    /// The mover stands because the bus was right in front of it (not by the stop rule).
+    bool m_heldForBus = false;
 };
 
 } // namespace game

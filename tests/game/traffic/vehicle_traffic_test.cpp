@@ -1,5 +1,6 @@
 // The recycled vehicle pool's turn after a re-placement, and the stop, restart and reset rules of
 // the path-following traffic vehicle (with at most one restart pending).
+#include "game/traffic/road_hazards.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
@@ -119,6 +120,29 @@ TEST_F(PathVehicle, ANonBlockingColliderClearsTheStopSoItDrivesOnThoughTheBusSta
     const double waited = runUntil([&] { return !mover->isPaused(); }, 20.0);
     EXPECT_GE(waited, 5.0 - 0.05);
     EXPECT_LE(waited, 15.0 + 0.05);
+}
+
+TEST_F(PathVehicle, DrivingOnThoughTheBusStaysItHoldsShortOfTheBusAndGoesOnOnceItHasLeft) {
+    engine->createObject("Hazards")->addComponent<game::RoadHazards>();
+    ASSERT_NO_FATAL_FAILURE(stopBehindTheBus());
+    makeBlocker("", car->transform().position() + glm::vec3(0, 0, 4)); // clears the stop again and again
+    const float busRear = bus->transform().position().z - 6.0f;
+    float front = 0.0f;
+    for (int i = 0; i < 60 * 25; ++i) {
+        frames(1);
+        front = std::max(front, car->transform().position().z + 2.2f);
+    }
+    EXPECT_FALSE(rule->isVehicleStopped) << "the stop rule let it go";
+    EXPECT_LT(front, busRear) << "it drove into the standing bus";
+    EXPECT_GT(front, busRear - 6.0f) << "it walked on up to the bus";
+    EXPECT_TRUE(mover->isPaused());
+    EXPECT_FALSE(wheelsTurning(car));
+
+    bus->transform().setPosition({0, 0, 300});
+    const float heldAt = car->transform().position().z;
+    runUntil([&] { return !mover->isPaused(); }, 20.0);
+    seconds(1.0);
+    EXPECT_GT(car->transform().position().z, heldAt + 10.0f);
 }
 
 TEST_F(PathVehicle, AtMostOneRestartIsPendingHoweverManyStayReportsAskForOne) {
