@@ -203,6 +203,7 @@ void VehicleWithPathMover::giveWayToTheBus() {
     m->startIndex = startIndex;
     transform().setPosition(path->waypointPosition(farthest));
     isVehicleStopped = false;
+    m_heldForBus = false;
     stayTime = 0.0f;
     WheelsMovements(true);
 }
@@ -215,7 +216,9 @@ void VehicleWithPathMover::onPhysicsStep() {
     const bool standing = m && m->isPaused();
     if (!standing) {
         m_standoff.reset();
-    } else if (m_standoff.holds(inFrontOfStandingBus(), engine().time().time(), kStandoffSeconds)) {
+    } else if (m_standoff.holds(m_heldForBus || inFrontOfStandingBus(), engine().time().time(),
+                                kStandoffSeconds)) {
+        // Held for long right behind or beside the bus, the two may wait on each other as well.
         giveWayToTheBus();
     }
 }

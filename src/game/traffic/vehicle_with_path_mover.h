@@ -14,7 +14,8 @@ namespace game {
 /// it standing for 5 s it is put back at its path's start and drives on. Behind the bus it waits as
 /// long as the bus stays; standing in front of the bus while the bus stands too (the bus waits on it,
 /// and it often on the bus) it gives way after a few seconds: it goes on from the far side of its
-/// path, out of sight.
+/// path, out of sight. Whatever the stop rule says, it never drives its hull into the bus: it holds
+/// while the bus is right in front of it, and held so for a few seconds it gives way the same way.
 ///
 /// Only reports about its own trigger zone count: a report whose other collider is itself a trigger
 /// is about one of this vehicle's solid colliders inside somebody else's zone.
