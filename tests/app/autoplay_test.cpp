@@ -198,10 +198,20 @@ TEST_P(AutoplayLevel, CompletesWithAFifthOfItsTimeLeft) {
     for (size_t i = 0; i < checkpoints.size(); ++i) {
         EXPECT_EQ(checkpoints[i]["index"], i);
     }
-    // Each coin picked up pays 20 more than the one before.
+    // Each coin picked up pays 20. Coins picked up in one frame are all told with the coins in hand
+    // after that frame, so a run of equal counts ends 20 per coin above the count before the run.
     const auto coins = run.events("coin");
     for (size_t i = 1; i < coins.size(); ++i) {
-        EXPECT_EQ(coins[i]["coins"].get<int>(), coins[i - 1]["coins"].get<int>() + 20);
+        const int now = coins[i]["coins"].get<int>();
+        size_t first = i; // the first coin told with this count
+        while (first > 0 && coins[first - 1]["coins"].get<int>() == now) {
+            --first;
+        }
+        const bool lastOfRun = i + 1 == coins.size() || coins[i + 1]["coins"].get<int>() != now;
+        if (first > 0 && lastOfRun) {
+            EXPECT_EQ(now, coins[first - 1]["coins"].get<int>() + 20 * static_cast<int>(i + 1 - first))
+                << "coin " << i;
+        }
     }
 }
 
