@@ -4,10 +4,10 @@
 #include "app/autopilot_traffic.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/registry.h"
-#include "engine/engine_types.h"
+#include "engine/motion/spline_mover.h"
+#include "engine/motion/waypoint_path.h"
 #include "engine/physics/collider.h"
-#include "game/game_types.h"
+#include "game/support/game_fixture.h"
 #include "game/traffic/my_vehicle_traffic_controller.h"
 #include "game/traffic/traffic_tags.h"
 
@@ -19,16 +19,6 @@
 
 namespace {
 
-eng::Registry& registry() {
-    static eng::Registry r = [] {
-        eng::Registry reg;
-        eng::registerEngineTypes(reg);
-        game::registerGameTypes(reg);
-        return reg;
-    }();
-    return r;
-}
-
 glm::vec2 ground(const glm::vec3& v) {
     return {v.x, v.z};
 }
@@ -39,7 +29,7 @@ protected:
 
     void SetUp() override {
         eng::Log::setConsoleEnabled(false);
-        engine = std::make_unique<eng::Engine>(registry(), 7);
+        engine = std::make_unique<eng::Engine>(game_test::gameRegistry(), 7);
         pool = engine->createObject("VehicleTraffic");
         pool->addComponent<game::MyVehicleTrafficController>();
     }
@@ -115,6 +105,36 @@ TEST_F(AutopilotTraffic, PoolMembersThatOnlyDriftStandAndAVehicleMovedAtPhysicsS
     }
     // The pool's drift did move the car: about 0.7 m/s on the ground for two seconds.
     EXPECT_GT(glm::distance(ground(car->transform().position()), ground(carStart)), 1.0f);
+}
+
+TEST_F(AutopilotTraffic, AVehicleOnAPathMovesAsItsMoverWalksItAndStandsWhileItIsPaused) {
+    // A path along +X; the mover walks the car at 15 m/s in physics steps, facing the way it goes.
+    eng::GameObject* path = engine->createObject("Path");
+    path->addComponent<eng::WaypointPath>();
+    for (int i = 0; i < 3; ++i) {
+        engine->createObject("W", path)->transform().setPosition(
+            {100.0f * static_cast<float>(i), 0.0f, 0.0f});
+    }
+    eng::GameObject* car = makeCar("PathCar", 0.0f, 0.0f, nullptr);
+    auto* mover = car->addComponent<eng::SplineMover>();
+    mover->path = path;
+    mover->speed = 15.0f;
+    mover->fixedStep = true;
+    mover->playOnStart = true;
+    app::TrafficView view;
+    for (int i = 0; i < 30; ++i) {
+        frameAndLook(view);
+    }
+    ASSERT_GT(car->transform().position().x, 1.0f) << "the mover walks the car";
+    const auto* moving = seen(view, *car);
+    ASSERT_TRUE(moving);
+    EXPECT_NEAR(moving->velocity.x, 15.0f, 0.5f);
+    EXPECT_NEAR(moving->velocity.y, 0.0f, 0.5f);
+    mover->pause();
+    frameAndLook(view);
+    const auto* paused = seen(view, *car);
+    ASSERT_TRUE(paused);
+    EXPECT_LT(glm::length(paused->velocity), 1e-3f) << "standing the moment its mover pauses";
 }
 
 TEST_F(AutopilotTraffic, TheBusSteersRoundADriftingCarThatStandsInItsLane) {
