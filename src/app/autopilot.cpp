@@ -50,6 +50,8 @@ constexpr float kLeaveStopMetres = 6.0f;
 /// Farther than this off the way, the bus heads back onto it this far ahead.
 constexpr float kOffTheWayMetres = 1.5f;
 constexpr float kRejoinMetres = 9.0f;
+/// ... straight there where that stays this many road cells from the road's edge.
+constexpr int kRejoinClearance = 2;
 /// A corner of the way counts as reached this close.
 constexpr float kCornerReachedMetres = 5.0f;
 constexpr float kReverseSeconds = 2.0f;
@@ -619,6 +621,12 @@ Autopilot::Controls Autopilot::drive(eng::DrivableVehicle& bus) {
     m_lastHeading = unitOr(ground(bus.transform().forward()), {0, 1});
     m_caution.look(m_engine, t, ground(bus.transform().position()),
                    unitOr(ground(bus.transform().forward()), {0, 1}), bus.transform().position().y);
+    for (const TrafficCaution::Touch& touch : m_caution.pedestriansTouched(speed)) {
+        emit("pedestrian_touched", {{"pedestrian", touch.pedestrian},
+                                    {"inTheWay", touch.inTheWay},
+                                    {"speedKmh", speed},
+                                    {"time", m_timeLimit - remainingSeconds()}});
+    }
     if (t < m_reverseUntil && !m_caution.roomBehind(kReverseRoomMetres)) {
         m_reverseUntil = t; // never back into a closed road or the water
     }
@@ -685,7 +693,15 @@ std::vector<glm::vec2> Autopilot::pathFrom(size_t planIndex, glm::vec2 busPositi
             const float u = std::clamp(glm::dot(busPosition - before, dir), 0.0f, length);
             const glm::vec2 onWay = before + dir * u;
             if (glm::distance(busPosition, onWay) > kOffTheWayMetres && length - u > kRejoinMetres + 2.0f) {
-                path.push_back(onWay + dir * kRejoinMetres);
+                // Where the straight line back would leave the road (a checkpoint's zone reached
+                // before a corner, the way on round the corner), go by the nearest point of the way
+                // instead of over the kerb and the sidewalk of the corner.
+                const glm::vec2 rejoin = onWay + dir * kRejoinMetres;
+                if (m_roads && !m_roads->empty() &&
+                    !m_roads->clearLine(busPosition, rejoin, kRejoinClearance)) {
+                    path.push_back(onWay);
+                }
+                path.push_back(rejoin);
             }
         }
     }

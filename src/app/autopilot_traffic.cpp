@@ -2,14 +2,19 @@
 
 #include "app/autopilot_route.h"
 #include "engine/core/engine.h"
+#include "engine/motion/spline_mover.h"
+#include "engine/navigation/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "game/level/game_over.h"
+#include "game/traffic/traffic_recycler.h"
 #include "game/traffic/traffic_tags.h"
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/log.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace app {
 
@@ -66,6 +71,10 @@ constexpr float kLookAheadSeconds[] = {0.75f, 1.5f, 2.5f};
 constexpr float kPedestrianLookAheadSeconds = 1.0f;
 /// Slower than this an obstacle counts as standing.
 constexpr float kStandingMps = 0.4f;
+/// Traffic outside the pools is timed over at least this long for its velocity, seconds.
+constexpr double kVelocityWindowSeconds = 0.2;
+/// Faster than this between two looks an obstacle jumped, m/s.
+constexpr float kJumpMps = 40.0f;
 
 glm::vec2 pointAlongPath(const std::vector<glm::vec2>& path, float distance) {
     float walked = 0.0f;
@@ -162,24 +171,64 @@ std::vector<glm::vec2> swervedPath(const std::vector<glm::vec2>& path, const Swe
     return out;
 }
 
+TrafficView::Track TrafficView::startTrack(eng::GameObject& o, glm::vec2 position, double now) {
+    Track track;
+    track.position = position;
+    track.since = now;
+    for (eng::Transform* t = &o.transform(); t; t = t->parent()) {
+        if (auto* mover = t->gameObject().getComponent<eng::SplineMover>(); mover && mover->faceDirection) {
+            track.mover = mover;
+            break;
+        }
+        if (t->parent() && t->parent()->gameObject().getComponent<game::TrafficRecycler>()) {
+            track.pooled = true;
+            track.poolAgent = t->gameObject().getComponent<eng::NavAgent>();
+            break;
+        }
+    }
+    return track;
+}
+
+glm::vec2 TrafficView::velocityOf(Track& track, glm::vec2 position, double now) {
+    if (track.pooled) {
+        // A pool member drifts a little along its own axes after every frame and its agent puts it
+        // back at every physics step: between two looks it seems to move at up to 0.7 m/s while it
+        // stands. It moves as its agent does, and not at all off the navmesh.
+        const eng::NavAgent* agent = track.poolAgent.get();
+        return agent && agent->isOnNavMesh() ? ground(agent->velocity()) : glm::vec2(0.0f);
+    }
+    if (const eng::SplineMover* mover = track.mover.get()) {
+        // It may walk at physics steps: some frames see it stand and some go twice as far.
+        const bool going = mover->isMoving() && !mover->isPaused() && mover->isActiveAndEnabled();
+        return going ? unitOr(ground(mover->transform().forward()), {0, 1}) * mover->speed : glm::vec2(0.0f);
+    }
+    // Over a few physics steps: from one frame to the next a mover that walks at physics steps
+    // seems to stand or to go at twice its speed.
+    const double dt = now - track.since;
+    if (dt >= kVelocityWindowSeconds) {
+        track.velocity = (position - track.position) / static_cast<float>(dt);
+        // A jump (put back on its path): not a speed.
+        if (glm::length(track.velocity) > kJumpMps) {
+            track.velocity = glm::vec2(0.0f);
+        }
+        track.position = position;
+        track.since = now;
+    }
+    return track.velocity;
+}
+
 void TrafficView::survey(eng::Engine& engine, double now, float busY) {
-    const double dt = m_lastTime < 0.0 ? 0.0 : now - m_lastTime;
-    m_lastTime = now;
     m_obstacles.clear();
-    std::unordered_map<uint64_t, glm::vec2> seen;
+    std::unordered_map<uint64_t, Track> seen;
     auto add = [&](eng::GameObject& o, Obstacle ob) {
         if (std::fabs(o.transform().position().y - busY) > kSameLevelMetres) {
             return;
         }
         const uint64_t k = key(o);
-        seen[k] = ob.position;
-        if (auto it = m_last.find(k); it != m_last.end() && dt > 1e-6) {
-            ob.velocity = (ob.position - it->second) / static_cast<float>(dt);
-            // A re-placed member jumps: not a speed.
-            if (glm::length(ob.velocity) > 40.0f) {
-                ob.velocity = glm::vec2(0.0f);
-            }
-        }
+        const auto it = m_tracks.find(k);
+        Track track = it != m_tracks.end() ? it->second : startTrack(o, ob.position, now);
+        ob.velocity = velocityOf(track, ob.position, now);
+        seen.emplace(k, std::move(track));
         ob.object = &o;
         m_obstacles.push_back(ob);
     };
@@ -235,7 +284,7 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
         ob.pedestrian = true;
         add(*o, ob);
     }
-    m_last = std::move(seen);
+    m_tracks = std::move(seen);
 }
 
 std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm::vec2>& path,
@@ -305,6 +354,8 @@ constexpr double kPatienceSeconds = 3.0;
 constexpr double kLongWaitSeconds = 10.0;
 /// Slower than this the bus stands, m/s.
 constexpr float kBusStandingMps = 0.5f;
+/// Overlapping a pedestrian at this speed or faster, the bus has run into them, km/h.
+constexpr float kTouchingKmh = 1.5f;
 /// Waiting this long for a pedestrian who does not move, the bus inches on at the creeping speed
 /// until it is this close.
 constexpr double kPedestrianPatienceSeconds = 2.0;
@@ -370,6 +421,30 @@ std::optional<std::pair<std::string, float>> TrafficCaution::nearestAhead(float 
         }
     }
     return best;
+}
+
+std::vector<TrafficCaution::Touch> TrafficCaution::pedestriansTouched(float speedKmh) {
+    std::vector<Touch> touched;
+    std::unordered_set<uint64_t> touching;
+    const GroundBox bus{m_busPosition, m_busForward, {m_halfWidth, m_halfLength}};
+    for (const TrafficView::Obstacle& ob : m_view.obstacles()) {
+        eng::GameObject* o = ob.object.get();
+        if (!ob.pedestrian || !o ||
+            !overlap(bus, GroundBox{ob.position, ob.forward, {ob.halfWidth, ob.halfLength}})) {
+            continue;
+        }
+        const uint64_t k = key(*o);
+        touching.insert(k);
+        // One who walked up to the standing bus was not run into.
+        if (std::fabs(speedKmh) >= kTouchingKmh && !m_touching.count(k)) {
+            const glm::vec2 rel = ob.position - m_busPosition;
+            const bool ahead = glm::dot(rel, m_busForward) * speedKmh > 0.0f;
+            touched.push_back(
+                {o->path(), ahead && std::fabs(glm::dot(rel, leftOf(m_busForward))) < m_halfWidth});
+        }
+    }
+    m_touching = std::move(touching);
+    return touched;
 }
 
 bool TrafficCaution::trafficAhead(float metres) const {

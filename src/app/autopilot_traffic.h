@@ -1,23 +1,29 @@
 #pragma once
 #include "app/autopilot_roads.h"
+#include "engine/core/component.h"
 #include "engine/core/game_object.h"
 
 #include <glm/vec2.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace eng {
 class Engine;
-}
+class NavAgent;
+class SplineMover;
+} // namespace eng
 
 namespace app {
 
 /// What the autopilot sees of the traffic: every traffic vehicle's solid hull (objects tagged
 /// "VehicleTraffic"), every pedestrian of the pool (tagged "Pedestrian") and the level's fail zones,
-/// as footprints on the ground plane with a velocity measured between two looks, and whether the
-/// bus's way along a path is blocked by one of them now or within a moment.
+/// as footprints on the ground plane with a velocity, and whether the bus's way along a path is
+/// blocked by one of them now or within a moment. A member of a traffic pool moves as its navigation
+/// agent does (its own drift and the agent's corrections are not its speed), a vehicle on a path as its
+/// spline mover walks it; other traffic's velocity is measured over a few physics steps.
 class TrafficView {
 public:
     struct Obstacle {
@@ -56,11 +62,25 @@ public:
                                     bool predictPedestrians = true) const;
 
 private:
+    /// Where an object was seen at the start of its current measuring window, and the velocity
+    /// measured over the last window.
+    struct Track {
+        glm::vec2 position{0.0f};
+        double since = 0.0;
+        glm::vec2 velocity{0.0f};
+        /// The navigation agent of the pool member it belongs to (none outside the pools).
+        eng::Ref<eng::NavAgent> poolAgent;
+        bool pooled = false;
+        /// The spline mover that walks it along a path, facing the way it goes (none for others).
+        eng::Ref<eng::SplineMover> mover;
+    };
+    static Track startTrack(eng::GameObject& o, glm::vec2 position, double now);
+    static glm::vec2 velocityOf(Track& track, glm::vec2 position, double now);
+
     std::vector<Obstacle> m_obstacles;
     std::vector<Obstacle> m_zones;
     bool m_zonesFound = false;
-    std::unordered_map<uint64_t, glm::vec2> m_last;
-    double m_lastTime = -1.0;
+    std::unordered_map<uint64_t, Track> m_tracks;
 };
 
 /// Where a point lies relative to a polyline: metres along it and signed metres to its left.
@@ -117,6 +137,14 @@ public:
     /// The traffic nearest to the bus's front within `metres` in front of it, and how far from the
     /// front it is; nothing when there is none.
     std::optional<std::pair<std::string, float>> nearestAhead(float metres) const;
+    struct Touch {
+        std::string pedestrian; ///< the pedestrian's path
+        /// Right in front of the bus the way it moves (run into), not grazed by its side.
+        bool inTheWay = false;
+    };
+    /// The pedestrians whose footprint the bus's overlaps at this look while the bus moves at
+    /// `speedKmh`, each told once until the two are apart again: what the bus must never do.
+    std::vector<Touch> pedestriansTouched(float speedKmh);
 
 private:
     std::optional<Swerve> planSwerve(const std::vector<glm::vec2>& path, const TrafficView::Block& block,
@@ -137,6 +165,8 @@ private:
     std::optional<glm::vec2> m_passing;
     float m_passWidth = 0.0f;
     float m_passLength = 0.0f;
+    /// The pedestrians the bus's footprint overlaps now.
+    std::unordered_set<uint64_t> m_touching;
 };
 
 } // namespace app

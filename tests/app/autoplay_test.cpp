@@ -166,6 +166,12 @@ TEST_P(AutoplayLevel, CompletesWithAFifthOfItsTimeLeft) {
     const float limit = end["timeLimit"].get<float>();
     ASSERT_GT(limit, 0.0f);
     EXPECT_GE(end["remaining"].get<float>(), 0.2f * limit) << "too slow for level " << level;
+    // It never runs into a pedestrian (a graze of its side by somebody at the kerb is told apart).
+    for (const json& touch : run.events("pedestrian_touched")) {
+        EXPECT_FALSE(touch["inTheWay"].get<bool>())
+            << "ran into " << touch["pedestrian"] << " at " << touch["speedKmh"] << " km/h, " << touch["time"]
+            << " s";
+    }
 
     // Every stop of the chain was served, in chain order, each opening its doors before closing them.
     const size_t stops = starts[0]["stops"].get<size_t>();
@@ -192,10 +198,20 @@ TEST_P(AutoplayLevel, CompletesWithAFifthOfItsTimeLeft) {
     for (size_t i = 0; i < checkpoints.size(); ++i) {
         EXPECT_EQ(checkpoints[i]["index"], i);
     }
-    // Each coin picked up pays 20 more than the one before.
+    // Each coin picked up pays 20. Coins picked up in one frame are all told with the coins in hand
+    // after that frame, so a run of equal counts ends 20 per coin above the count before the run.
     const auto coins = run.events("coin");
     for (size_t i = 1; i < coins.size(); ++i) {
-        EXPECT_EQ(coins[i]["coins"].get<int>(), coins[i - 1]["coins"].get<int>() + 20);
+        const int now = coins[i]["coins"].get<int>();
+        size_t first = i; // the first coin told with this count
+        while (first > 0 && coins[first - 1]["coins"].get<int>() == now) {
+            --first;
+        }
+        const bool lastOfRun = i + 1 == coins.size() || coins[i + 1]["coins"].get<int>() != now;
+        if (first > 0 && lastOfRun) {
+            EXPECT_EQ(now, coins[first - 1]["coins"].get<int>() + 20 * static_cast<int>(i + 1 - first))
+                << "coin " << i;
+        }
     }
 }
 

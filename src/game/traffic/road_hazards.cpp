@@ -219,6 +219,16 @@ const RoadHazards::Hazard* RoadHazards::overlapping(const Hazard& probe, float m
     return nullptr;
 }
 
+bool RoadHazards::busOverlaps(const Hazard& probe, float margin) {
+    for (const Hazard& h : hazards()) {
+        if (h.bus && std::fabs(h.position.y - probe.position.y) < 3.0f &&
+            footprintsOverlap(probe, h, margin)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<glm::vec3> RoadHazards::pushedOut(const glm::vec3& point, float radius) {
     for (const Hazard& h : hazards()) {
         if (std::fabs(point.y - h.position.y) > 3.0f) {

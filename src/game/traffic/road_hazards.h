@@ -49,6 +49,8 @@ public:
     bool near(const glm::vec3& point, float metres);
     /// The first hazard but the one of `self` whose footprint, grown by `margin`, overlaps `probe`'s.
     const Hazard* overlapping(const Hazard& probe, float margin, eng::Handle self);
+    /// Whether the bus's footprint, grown by `margin`, overlaps `probe`'s.
+    bool busOverlaps(const Hazard& probe, float margin);
     /// Where somebody of `radius` standing at `point` goes when a vehicle has come right up against
     /// them: the nearest spot just outside that vehicle's footprint; none when nothing touches.
     std::optional<glm::vec3> pushedOut(const glm::vec3& point, float radius);

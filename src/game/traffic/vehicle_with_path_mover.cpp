@@ -8,6 +8,8 @@
 #include "game/traffic/road_hazards.h"
 #include "game/traffic/traffic_tags.h"
 
+#include <algorithm>
+
 namespace game {
 
 namespace {
@@ -20,6 +22,12 @@ constexpr double kStandoffSeconds = 4.0;
 constexpr float kBusWayMetres = 12.0f;
 /// Or with the standing bus across its way (or facing it) this close ahead, in its zone.
 constexpr float kOwnWayMetres = 6.0f;
+/// Held while the bus is in the stretch its hull walks over in this long (at least this far), with
+/// this much room beside the hull and round the bus.
+constexpr float kProbeSeconds = 0.3f;
+constexpr float kProbeMinMetres = 1.5f;
+constexpr float kProbeSideMetres = 0.3f;
+constexpr float kProbeMarginMetres = 0.3f;
 } // namespace
 
 bool VehicleWithPathMover::isBlocking(const eng::Collider& other) {
@@ -100,7 +108,7 @@ void VehicleWithPathMover::onTriggerStay(eng::Collider& other) {
     VehicleStartAgain();
 }
 
-bool VehicleWithPathMover::inFrontOfStandingBus() {
+bool VehicleWithPathMover::lookUpHazards() {
     if (!m_hazardsLooked) {
         m_hazardsLooked = true;
         m_hazards = engine().findObjectOfType<RoadHazards>();
@@ -110,11 +118,11 @@ bool VehicleWithPathMover::inFrontOfStandingBus() {
             }
         }
     }
-    RoadHazards* hazards = m_hazards.get();
-    eng::GameObject* hull = m_hull.get();
-    if (!hazards || !hull) {
-        return false;
-    }
+    return m_hazards.get() && m_hull.get();
+}
+
+RoadHazards::Hazard VehicleWithPathMover::footprint() const {
+    const eng::GameObject* hull = m_hull.get();
     const auto* box = hull->getComponent<eng::BoxCollider>();
     RoadHazards::Hazard footprint;
     glm::vec3 f = hull->transform().forward();
@@ -123,7 +131,43 @@ bool VehicleWithPathMover::inFrontOfStandingBus() {
     footprint.position = hull->transform().transformPoint(box->center);
     footprint.halfWidth = 0.5f * box->size.x;
     footprint.halfLength = 0.5f * box->size.z;
-    return hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres);
+    return footprint;
+}
+
+bool VehicleWithPathMover::inFrontOfStandingBus() {
+    return lookUpHazards() && m_hazards.get()->holdsUpStandingBus(footprint(), kBusWayMetres, kOwnWayMetres);
+}
+
+bool VehicleWithPathMover::aboutToHitTheBus() {
+    if (!lookUpHazards()) {
+        return false;
+    }
+    // The front half of the hull and the stretch it walks over in a moment, with room at the sides;
+    // what is behind the hull's middle does not hold it, so a bus that runs into its back cannot.
+    RoadHazards::Hazard probe = footprint();
+    const eng::SplineMover* m = mPathMover.get();
+    const float ahead = std::max(kProbeMinMetres, (m ? m->speed : kSpeed) * kProbeSeconds);
+    const float half = probe.halfLength;
+    probe.halfWidth += kProbeSideMetres;
+    probe.halfLength = 0.5f * (half + ahead);
+    probe.position += probe.forward * (0.5f * (half + ahead));
+    return m_hazards.get()->busOverlaps(probe, kProbeMarginMetres);
+}
+
+void VehicleWithPathMover::keepOffTheBus(eng::SplineMover& m) {
+    const bool walking = m.isMoving() && !m.isPaused();
+    if (walking && aboutToHitTheBus()) {
+        m.pause();
+        WheelsMovements(false);
+        m_heldForBus = true;
+    } else if (m_heldForBus && !aboutToHitTheBus()) {
+        m_heldForBus = false;
+        // The stop rule may have stopped it meanwhile, or a restart be due: that decides then.
+        if (!isVehicleStopped && !m_restartPending) {
+            m.resume();
+            WheelsMovements(true);
+        }
+    }
 }
 
 void VehicleWithPathMover::giveWayToTheBus() {
@@ -159,16 +203,22 @@ void VehicleWithPathMover::giveWayToTheBus() {
     m->startIndex = startIndex;
     transform().setPosition(path->waypointPosition(farthest));
     isVehicleStopped = false;
+    m_heldForBus = false;
     stayTime = 0.0f;
     WheelsMovements(true);
 }
 
 void VehicleWithPathMover::onPhysicsStep() {
-    const eng::SplineMover* m = mPathMover.get();
+    eng::SplineMover* m = mPathMover.get();
+    if (m) {
+        keepOffTheBus(*m);
+    }
     const bool standing = m && m->isPaused();
     if (!standing) {
         m_standoff.reset();
-    } else if (m_standoff.holds(inFrontOfStandingBus(), engine().time().time(), kStandoffSeconds)) {
+    } else if (m_standoff.holds(m_heldForBus || inFrontOfStandingBus(), engine().time().time(),
+                                kStandoffSeconds)) {
+        // Held for long right behind or beside the bus, the two may wait on each other as well.
         giveWayToTheBus();
     }
 }

@@ -14,7 +14,8 @@ namespace game {
 /// it standing for 5 s it is put back at its path's start and drives on. Behind the bus it waits as
 /// long as the bus stays; standing in front of the bus while the bus stands too (the bus waits on it,
 /// and it often on the bus) it gives way after a few seconds: it goes on from the far side of its
-/// path, out of sight.
+/// path, out of sight. Whatever the stop rule says, it never drives its hull into the bus: it holds
+/// while the bus is right in front of it, and held so for a few seconds it gives way the same way.
 ///
 /// Only reports about its own trigger zone count: a report whose other collider is itself a trigger
 /// is about one of this vehicle's solid colliders inside somebody else's zone.
@@ -36,7 +37,8 @@ public:
 
     void onStart() override;
     void onDisabled() override;
-    /// Gives way to the bus when it has stood in front of the standing bus for a few seconds.
+    /// Gives way to the bus when it has stood in front of the standing bus for a few seconds; never
+    /// drives its hull into the bus (it holds while the bus is right in front of it).
     void onPhysicsStep() override;
     void onTriggerEnter(eng::Collider& other) override;
     void onTriggerStay(eng::Collider& other) override;
@@ -59,8 +61,16 @@ private:
     eng::Routine restartLater();
     eng::SplineMover* mover();
     void placeAtStart();
-    /// Its hull stands in front of the standing bus (RoadHazards of the scene; false without one).
+    /// Finds RoadHazards of the scene and its own hull once; false without either.
+    bool lookUpHazards();
+    /// Its hull's footprint on the ground.
+    RoadHazards::Hazard footprint() const;
+    /// Its hull stands in front of the standing bus.
     bool inFrontOfStandingBus();
+    /// Walking on, its hull would run into the bus within a moment.
+    bool aboutToHitTheBus();
+    /// Holds the mover while the bus is right in front of it and lets it go on once the way is clear.
+    void keepOffTheBus(eng::SplineMover& m);
     /// Goes on at once from the waypoint of its path farthest from the bus.
     void giveWayToTheBus();
 
@@ -70,6 +80,8 @@ private:
     eng::Ref<RoadHazards> m_hazards;
     eng::ObjectRef m_hull;
     bool m_hazardsLooked = false;
+    /// The mover stands because the bus was right in front of it (not by the stop rule).
+    bool m_heldForBus = false;
 };
 
 } // namespace game

@@ -78,7 +78,7 @@ inline eng::Registry& busRegistry() {
 class BusFixture : public ::testing::Test {
 protected:
     eng::QuietConsole quietConsole;
-    static constexpr double kFrame = 1.0 / 60.0;
+    static constexpr double kFrame = game_test::kFixedFrame;
 
     void SetUp() override {
         game::GameContants::resetToProcessStart();
@@ -107,21 +107,12 @@ protected:
         world.reset();
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            engine->runFrame(kFrame);
-        }
-    }
+    void frames(int n) { game_test::runFrames(*engine, n); }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
-    /// Runs until `done` holds or `maxSeconds` pass; returns the seconds run.
+    /// Runs frames until `done` holds or `maxSeconds` pass; returns the seconds run.
     template <typename F>
     double runUntil(F done, double maxSeconds) {
-        int n = 0;
-        while (!done() && n < static_cast<int>(maxSeconds * 60.0)) {
-            engine->runFrame(kFrame);
-            ++n;
-        }
-        return n * kFrame;
+        return game_test::runFramesUntil(*engine, done, maxSeconds);
     }
 
     /// A bus root ("Player") with `colliders` unit boxes tagged "Vehicle" under "Colliders", at local

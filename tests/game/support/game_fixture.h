@@ -26,11 +26,31 @@ inline eng::Registry& gameRegistry() {
     return r;
 }
 
+/// The fixtures' clock: frames of a fixed 1/60 s.
+constexpr double kFixedFrame = 1.0 / 60.0;
+
+inline void runFrames(eng::Engine& engine, int n) {
+    for (int i = 0; i < n; ++i) {
+        engine.runFrame(kFixedFrame);
+    }
+}
+
+/// Runs frames until `done` holds or `maxSeconds` pass; returns the seconds run.
+template <typename F>
+double runFramesUntil(eng::Engine& engine, F done, double maxSeconds) {
+    int n = 0;
+    while (!done() && n < static_cast<int>(maxSeconds * 60.0)) {
+        engine.runFrame(kFixedFrame);
+        ++n;
+    }
+    return n * kFixedFrame;
+}
+
 /// An engine on the game's real scenes, with in-memory preferences, recording app services, an ad sandbox and
 /// a fresh process state.
 class GameFixture : public ::testing::Test {
 protected:
-    static constexpr double kFrame = 1.0 / 60.0;
+    static constexpr double kFrame = kFixedFrame;
 
     void SetUp() override {
         game::GameContants::resetToProcessStart();
@@ -57,11 +77,7 @@ protected:
         ads = eng::AdSandbox::install(*engine, settings);
         return *ads;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            engine->runFrame(kFrame);
-        }
-    }
+    void frames(int n) { runFrames(*engine, n); }
     /// Runs frames until the current scene is `name` or `maxFrames` have passed; returns frames run.
     int framesUntilScene(const std::string& name, int maxFrames = 2000) {
         int n = 0;

@@ -68,7 +68,7 @@ inline eng::Registry& trafficRegistry() {
 /// a bus with "Vehicle" colliders, pedestrians, pooled vehicles and path-following vehicles.
 class TrafficFixture : public ::testing::Test {
 protected:
-    static constexpr double kFrame = 1.0 / 60.0;
+    static constexpr double kFrame = game_test::kFixedFrame;
 
     void SetUp() override {
         eng::Log::setConsoleEnabled(false);
@@ -95,21 +95,12 @@ protected:
         eng::Log::setConsoleEnabled(true);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            engine->runFrame(kFrame);
-        }
-    }
+    void frames(int n) { game_test::runFrames(*engine, n); }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
     /// Runs frames until `done` holds or `maxSeconds` pass; returns the seconds run.
     template <typename F>
     double runUntil(F done, double maxSeconds) {
-        int n = 0;
-        while (!done() && n < static_cast<int>(maxSeconds * 60.0)) {
-            engine->runFrame(kFrame);
-            ++n;
-        }
-        return n * kFrame;
+        return game_test::runFramesUntil(*engine, done, maxSeconds);
     }
 
     /// A flat walkable square of `size` metres centred on (x, z) at height y, baked at once.

@@ -1,5 +1,6 @@
 // The recycled vehicle pool's turn after a re-placement, and the stop, restart and reset rules of
 // the path-following traffic vehicle (with at most one restart pending).
+#include "game/traffic/road_hazards.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
@@ -119,6 +120,37 @@ TEST_F(PathVehicle, ANonBlockingColliderClearsTheStopSoItDrivesOnThoughTheBusSta
     const double waited = runUntil([&] { return !mover->isPaused(); }, 20.0);
     EXPECT_GE(waited, 5.0 - 0.05);
     EXPECT_LE(waited, 15.0 + 0.05);
+}
+
+TEST_F(PathVehicle, DrivingOnThoughTheBusStaysItHoldsShortOfTheBusThenGoesOnFromTheFarEndOfItsPath) {
+    engine->createObject("Hazards")->addComponent<game::RoadHazards>();
+    ASSERT_NO_FATAL_FAILURE(stopBehindTheBus());
+    makeBlocker("", car->transform().position() + glm::vec3(0, 0, 4)); // clears the stop again and again
+    const float busRear = bus->transform().position().z - 6.0f;
+    const float stoppedAt = car->transform().position().z;
+    float front = 0.0f;
+    double heldSince = -1.0, jumpedAfter = -1.0;
+    for (int i = 0; i < 60 * 25; ++i) {
+        const float before = car->transform().position().z;
+        frames(1);
+        const float at = car->transform().position().z;
+        if (at - before > 20.0f) {
+            jumpedAfter = engine->time().time() - heldSince;
+            break;
+        }
+        front = std::max(front, at + 2.2f);
+        // Walked on from where the stop rule stopped it, it stands again: held short of the bus.
+        if (heldSince < 0.0 && at > stoppedAt + 0.5f && mover->isPaused() && !rule->isVehicleStopped) {
+            heldSince = engine->time().time();
+        }
+    }
+    EXPECT_LT(front, busRear) << "it drove into the standing bus";
+    EXPECT_GT(front, busRear - 6.0f) << "it walked on up to the bus";
+    ASSERT_GE(heldSince, 0.0) << "it was never held short of the bus";
+    // Held there, the two might wait on each other: after a few seconds it goes on, out of sight.
+    EXPECT_NEAR(jumpedAfter, 4.0, 0.3);
+    EXPECT_GT(car->transform().position().z, bus->transform().position().z + 20.0f);
+    EXPECT_FALSE(mover->isPaused());
 }
 
 TEST_F(PathVehicle, AtMostOneRestartIsPendingHoweverManyStayReportsAskForOne) {
