@@ -70,6 +70,7 @@ struct BulletPhysicsWorld::Body {
     std::optional<glm::vec3> inertiaBox;
     bool pending = false; // has a target or a force for the next step (in m_pending)
     bool placed = false;  // teleported since the last step
+    bool sweep = false;   // its target is reached through the sub-steps (a dynamic body is near)
     size_t slot = 0;      // index in m_rigidBodies
     btTransform lastWorld = btTransform::getIdentity(); // Bullet's transform after the last move
     std::vector<Collider*> attached; // colliders with objects of their own (triggers) placed from it
@@ -269,14 +270,14 @@ PhysicsPose BulletPhysicsWorld::bodyTransform(BodyId id) const {
     return body->rigid ? body->currentPose : body->staticPose;
 }
 
-void BulletPhysicsWorld::setRigidPose(Body& body, const PhysicsPose& pose, bool teleport) {
+void BulletPhysicsWorld::setRigidPose(Body& body, const PhysicsPose& pose, bool teleport, bool updateAabb) {
     btTransform t = toBt(pose) * translation(body.centerOfMass);
     if (teleport) {
         body.rigid->setCenterOfMassTransform(t);
     } else {
         body.rigid->setWorldTransform(t);
     }
-    if (body.inWorld) {
+    if (body.inWorld && updateAabb) {
         m_world->updateSingleAabb(body.rigid.get());
     }
 }
@@ -738,11 +739,14 @@ void BulletPhysicsWorld::removeColliderObject(Collider& collider) {
 }
 
 void BulletPhysicsWorld::placeColliderObject(Collider& collider) {
+    placeColliderOn(collider, findBody(collider.body), true);
+}
+
+void BulletPhysicsWorld::placeColliderOn(Collider& collider, const Body* body, bool updateAabb) {
     if (!collider.object) {
         return;
     }
     btTransform local = toBt(collider.localPose);
-    const Body* body = findBody(collider.body);
     if (body) {
         btTransform bodyPose = body->rigid
                                    ? body->rigid->getWorldTransform() * translation(-body->centerOfMass)
@@ -751,14 +755,14 @@ void BulletPhysicsWorld::placeColliderObject(Collider& collider) {
     } else {
         collider.object->setWorldTransform(local);
     }
-    if (collider.inWorld) {
+    if (collider.inWorld && updateAabb) {
         m_world->updateSingleAabb(collider.object.get());
     }
 }
 
-void BulletPhysicsWorld::placeAttachedObjects(Body& body) {
+void BulletPhysicsWorld::placeAttachedObjects(Body& body, bool updateAabbs) {
     for (Collider* collider : body.attached) {
-        placeColliderObject(*collider);
+        placeColliderOn(*collider, &body, updateAabbs);
     }
     if (!body.rigid) { // a static body's colliders are not in `attached`
         for (uint32_t cid : body.colliders) {
@@ -870,18 +874,23 @@ void BulletPhysicsWorld::step() {
     // Only bodies given a target or a force have work before the sub-steps, in id order so that it is
     // done the same way every run.
     std::sort(m_pending.begin(), m_pending.end(), [](const Body* a, const Body* b) { return a->id < b->id; });
+    collectAwakeDynamicBoxes();
     for (Body* body : m_pending) {
         if (body->hasTarget) {
             body->targetStart = currentPose(*body);
+            body->sweep = mayMeetDynamicBody(*body);
         }
     }
 
+    // Poses set before a sub-step need no broadphase update of their own: kinematic bodies and
+    // triggers never sleep, and Bullet updates the bounds of every awake object before it looks for
+    // pairs.
     const float substep = kStepSeconds / kSubsteps;
     for (int i = 0; i < kSubsteps; ++i) {
         for (Body* body : m_pending) {
-            if (body->hasTarget) {
-                float t = static_cast<float>(i + 1) / kSubsteps;
-                setRigidPose(*body, interpolate(body->targetStart, body->target, t), false);
+            if (body->hasTarget && (body->sweep || i == 0)) {
+                float t = body->sweep ? static_cast<float>(i + 1) / kSubsteps : 1.0f;
+                setRigidPose(*body, interpolate(body->targetStart, body->target, t), false, false);
             }
             if (!body->kinematic && body->pendingForce != glm::vec3(0.0f)) {
                 body->rigid->applyCentralForce(toBt(body->pendingForce));
@@ -891,8 +900,12 @@ void BulletPhysicsWorld::step() {
             listener->beforeSubstep(substep);
         }
         for (Body* body : m_withAttachments) {
-            if (body->rigid->isActive()) {
-                placeAttachedObjects(*body);
+            // A kinematic body moves only to its targets (or by a teleport, which places its
+            // attachments itself); a dynamic one moves in every sub-step it is awake.
+            const bool moves = body->kinematic ? body->hasTarget && (body->sweep || i == 0)
+                                               : body->rigid->isActive();
+            if (moves) {
+                placeAttachedObjects(*body, false);
             }
         }
         // maxSubSteps 0: exactly one Bullet step of `substep` seconds, no accumulator of its own.
@@ -924,7 +937,9 @@ void BulletPhysicsWorld::step() {
         body->currentPose = currentPose(*body);
         entry.settled = false;
         body->placed = false;
-        placeAttachedObjects(*body);
+        if (!body->kinematic) {
+            placeAttachedObjects(*body); // a kinematic body's were placed with it
+        }
         m_moved.push_back(body->id);
     }
     for (auto* listener : m_listeners) {
@@ -932,6 +947,51 @@ void BulletPhysicsWorld::step() {
     }
     buildTriggerEvents();
     ++m_stepCount;
+}
+
+void BulletPhysicsWorld::collectAwakeDynamicBoxes() {
+    m_dynamicBoxes.clear();
+    m_sweepAll = false;
+    if (m_pending.empty()) {
+        return;
+    }
+    for (const RigidEntry& entry : m_rigidBodies) {
+        if (entry.body->kinematic || !entry.body->inWorld || !entry.rigid->isActive()) {
+            continue;
+        }
+        if (m_dynamicBoxes.size() == kMaxDynamicBoxes) {
+            m_sweepAll = true; // a crowd of moving bodies: every kinematic body is swept
+            return;
+        }
+        const btBroadphaseProxy* proxy = entry.rigid->getBroadphaseHandle();
+        if (!proxy) {
+            continue;
+        }
+        // Where it may get to in this step, with room to spare.
+        const glm::vec3 reach(kSweepMarginMetres + entry.rigid->getLinearVelocity().length() * kStepSeconds);
+        m_dynamicBoxes.push_back({toGlm(proxy->m_aabbMin) - reach, toGlm(proxy->m_aabbMax) + reach});
+    }
+}
+
+bool BulletPhysicsWorld::mayMeetDynamicBody(const Body& body) const {
+    // A kinematic body pushes what it meets with the velocity of each sub-step, so it is swept
+    // through them where a dynamic body could be in its way; elsewhere nothing feels that velocity,
+    // and it goes to its target at once.
+    if (m_sweepAll) {
+        return true;
+    }
+    const btBroadphaseProxy* proxy = body.rigid->getBroadphaseHandle();
+    if (m_dynamicBoxes.empty() || !proxy) {
+        return false;
+    }
+    const glm::vec3 reach(kSweepMarginMetres + glm::distance(body.targetStart.position, body.target.position));
+    const glm::vec3 lo = toGlm(proxy->m_aabbMin) - reach, hi = toGlm(proxy->m_aabbMax) + reach;
+    for (const auto& [boxLo, boxHi] : m_dynamicBoxes) {
+        if (glm::all(glm::lessThanEqual(lo, boxHi)) && glm::all(glm::lessThanEqual(boxLo, hi))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void BulletPhysicsWorld::collectTriggerPairs(std::map<PairKey, PairInfo>& out) const {
