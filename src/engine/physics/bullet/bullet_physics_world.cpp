@@ -93,6 +93,26 @@ struct BulletPhysicsWorld::Collider {
     bool inWorld = false;
 };
 
+/// Trigger pairs are reported from what the last sub-step of a step found, so the dispatcher can pass
+/// over them in the sub-steps before it (they make no contacts for the solver).
+struct BulletPhysicsWorld::Dispatcher : btCollisionDispatcher {
+    explicit Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        setNearCallback(&Dispatcher::nearCallback);
+    }
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info) {
+        if (static_cast<Dispatcher&>(dispatcher).skipTriggerPairs) {
+            const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (!a->hasContactResponse() || !b->hasContactResponse()) {
+                return;
+            }
+        }
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    }
+    bool skipTriggerPairs = false;
+};
+
 struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
     explicit SameBodyFilter(const BulletPhysicsWorld& w) : world(w) {}
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
@@ -111,7 +131,7 @@ struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
 BulletPhysicsWorld::BulletPhysicsWorld() {
     m_sameBodyFilter = std::make_unique<SameBodyFilter>(*this);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
-    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_dispatcher = std::make_unique<Dispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
@@ -726,8 +746,11 @@ void BulletPhysicsWorld::addColliderObject(Collider& collider) {
         mask = moving ? kMaskTriggerMoving : kMaskTriggerFixed;
     }
     m_world->addCollisionObject(collider.object.get(), group, mask);
-    // Triggers stay awake so that a sleeping body inside one keeps being reported.
-    collider.object->forceActivationState(collider.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // A trigger on a moving body stays awake, so that a sleeping body inside it keeps being
+    // reported. One that stays where it is sleeps like the static geometry: Bullet then leaves
+    // its bounds alone in every sub-step (placing it updates them), and a pair of it with something
+    // asleep keeps the contacts it last found, which stay true while neither moves.
+    collider.object->forceActivationState(collider.trigger && moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     collider.inWorld = true;
 }
 
@@ -909,8 +932,10 @@ void BulletPhysicsWorld::step() {
             }
         }
         // maxSubSteps 0: exactly one Bullet step of `substep` seconds, no accumulator of its own.
+        m_dispatcher->skipTriggerPairs = i + 1 < kSubsteps;
         m_world->stepSimulation(substep, 0);
     }
+    m_dispatcher->skipTriggerPairs = false;
     for (Body* body : m_pending) {
         body->pendingForce = glm::vec3(0.0f);
         body->hasTarget = false;

@@ -153,7 +153,8 @@ private:
     struct SameBodyFilter;
     std::unique_ptr<SameBodyFilter> m_sameBodyFilter; // outlives the world that calls it
     std::unique_ptr<btCollisionConfiguration> m_config;
-    std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    struct Dispatcher;
+    std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
     std::unique_ptr<btConstraintSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
