@@ -128,7 +128,8 @@ TEST(BulletTriggers, WhatRestsInsideAZoneIsReportedEveryStepUntilItLeaves) {
         const char* name;
         BodyType type;
     };
-    for (const Case& c : {Case{"asleep", BodyType::Dynamic}, Case{"kinematic, standing", BodyType::Kinematic}}) {
+    for (const Case& c :
+         {Case{"asleep", BodyType::Dynamic}, Case{"kinematic, standing", BodyType::Kinematic}}) {
         SCOPED_TRACE(c.name);
         TriggerFixture f;
         f.world.setGravity({0, -9.81f, 0});

@@ -750,7 +750,8 @@ void BulletPhysicsWorld::addColliderObject(Collider& collider) {
     // reported. One that stays where it is sleeps like the static geometry: Bullet then leaves
     // its bounds alone in every sub-step (placing it updates them), and a pair of it with something
     // asleep keeps the contacts it last found, which stay true while neither moves.
-    collider.object->forceActivationState(collider.trigger && moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    collider.object->forceActivationState(collider.trigger && moving ? DISABLE_DEACTIVATION
+                                                                     : ISLAND_SLEEPING);
     collider.inWorld = true;
 }
 
@@ -925,8 +926,8 @@ void BulletPhysicsWorld::step() {
         for (Body* body : m_withAttachments) {
             // A kinematic body moves only to its targets (or by a teleport, which places its
             // attachments itself); a dynamic one moves in every sub-step it is awake.
-            const bool moves = body->kinematic ? body->hasTarget && (body->sweep || i == 0)
-                                               : body->rigid->isActive();
+            const bool moves =
+                body->kinematic ? body->hasTarget && (body->sweep || i == 0) : body->rigid->isActive();
             if (moves) {
                 placeAttachedObjects(*body, false);
             }
@@ -1009,7 +1010,8 @@ bool BulletPhysicsWorld::mayMeetDynamicBody(const Body& body) const {
     if (m_dynamicBoxes.empty() || !proxy) {
         return false;
     }
-    const glm::vec3 reach(kSweepMarginMetres + glm::distance(body.targetStart.position, body.target.position));
+    const glm::vec3 reach(kSweepMarginMetres +
+                          glm::distance(body.targetStart.position, body.target.position));
     const glm::vec3 lo = toGlm(proxy->m_aabbMin) - reach, hi = toGlm(proxy->m_aabbMax) + reach;
     for (const auto& [boxLo, boxHi] : m_dynamicBoxes) {
         if (glm::all(glm::lessThanEqual(lo, boxHi)) && glm::all(glm::lessThanEqual(boxLo, hi))) {
