@@ -378,14 +378,16 @@ void BulletPhysicsWorld::addBodyToWorld(Body& body) {
         return;
     }
     btRigidBody& rb = *body.rigid;
+    // A kinematic body that has stood still for a while sleeps too: Bullet then leaves its bounds and
+    // its pairs with what sleeps alone (their last contacts stay true while neither moves); every
+    // move wakes it.
     if (body.kinematic) {
         m_world->addRigidBody(&rb, kGroupKinematic, kMaskKinematic);
-        rb.setActivationState(DISABLE_DEACTIVATION);
     } else {
         m_world->addRigidBody(&rb, kGroupDynamic, kMaskDynamic);
-        rb.forceActivationState(body.allowSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-        rb.activate(true);
     }
+    rb.forceActivationState(body.allowSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    rb.activate(true);
     // addRigidBody sets the world's gravity only on dynamic bodies; keep it current after a switch.
     rb.setGravity(toBt(m_gravity));
     body.inWorld = true;
@@ -573,10 +575,8 @@ void BulletPhysicsWorld::setSleepingAllowed(BodyId id, bool allowed) {
         return;
     }
     body->allowSleep = allowed;
-    if (!body->kinematic) {
-        body->rigid->forceActivationState(allowed ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-        body->rigid->activate(true);
-    }
+    body->rigid->forceActivationState(allowed ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    body->rigid->activate(true);
 }
 
 BodyId BulletPhysicsWorld::bodyOf(const btCollisionObject* object) const {
@@ -901,6 +901,7 @@ void BulletPhysicsWorld::step() {
     collectAwakeDynamicBoxes();
     for (Body* body : m_pending) {
         if (body->hasTarget) {
+            body->rigid->activate(true);
             body->targetStart = currentPose(*body);
             body->sweep = mayMeetDynamicBody(*body);
         }
