@@ -488,6 +488,10 @@ void PhysicsSystem::pushCollider(Collider& c) {
         bindCollider(c);
         return;
     }
+    if (above && &above->gameObject() == &c.gameObject() && !c.m_centerMoved) {
+        return; // on its body's own object it keeps its place on the body while its scale stays
+    }
+    c.m_centerMoved = false;
     const PhysicsPose pose = colliderPose(c, above ? &above->gameObject() : nullptr);
     if (!samePose(pose, c.m_lastLocalPose)) {
         m_world->setColliderLocalPose(c.m_id, pose);
