@@ -251,9 +251,9 @@ void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
         return;
     }
     Transform& t = agent.transform();
+    // Placed and turned before anything reads the new place, so that the object's subtree is
+    // marked moved once.
     t.setPosition(*at);
-    agent.m_syncedPosition = t.position();
-
     const glm::vec3 v = m_nav->agentVelocity(agent.m_id);
     const glm::vec2 flat(v.x, v.z);
     if (glm::length(flat) > kMinTurnSpeed && agent.angularSpeed > 0.0f && std::isfinite(agent.angularSpeed)) {
@@ -264,6 +264,7 @@ void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
         const float yaw = turnTowards(current, target, glm::radians(agent.angularSpeed) * dtSeconds);
         t.setRotation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
     }
+    agent.m_syncedPosition = t.position();
 
     if (agent.m_hasPath && m_nav->hasReachedDestination(agent.m_id)) {
         agent.m_hasPath = false;

@@ -65,6 +65,7 @@ void Collider::setTrigger(bool trigger) {
 
 void Collider::setCenter(const glm::vec3& c) {
     center = c;
+    m_centerMoved = true;
     // Only the pose changes; the next step moves the world's collider.
     if (m_system) {
         m_system->queueMove(gameObject());

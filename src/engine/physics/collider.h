@@ -25,7 +25,7 @@ class Collider : public Component {
 public:
     /// Reports overlaps (onTriggerEnter/Stay/Exit) instead of colliding.
     bool isTrigger = false;
-    /// Offset of the shape's centre in the object's frame.
+    /// Offset of the shape's centre in the object's frame (in a world, change it with setCenter).
     glm::vec3 center{0.0f};
     float friction = 0.6f;
     float restitution = 0.0f;
@@ -57,6 +57,7 @@ private:
     glm::vec3 m_lastScale{1.0f};
     bool m_shapeFailed = false; // refused once: not retried until refresh()
     bool m_bindQueued = false;  // waits in the system's list of colliders to (re)bind
+    bool m_centerMoved = false; // setCenter since the last push
 };
 
 /// A box of `size` (metres, in the object's frame, before its scale).

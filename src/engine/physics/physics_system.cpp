@@ -218,6 +218,7 @@ void PhysicsSystem::attach(Collider& collider) {
     collider.m_system = this;
     collider.m_id = {};
     m_colliders.push_back(&collider);
+    m_collidersByObject[handleToUserId(collider.gameObject().handle())].push_back(&collider);
     queueBind(collider);
 }
 
@@ -229,6 +230,10 @@ void PhysicsSystem::detach(Collider& collider) {
     collider.m_id = {};
     collider.m_boundRigidbody = {};
     std::erase(m_colliders, &collider);
+    if (auto it = m_collidersByObject.find(handleToUserId(collider.gameObject().handle()));
+        it != m_collidersByObject.end() && std::erase(it->second, &collider) > 0 && it->second.empty()) {
+        m_collidersByObject.erase(it);
+    }
     if (collider.m_bindQueued) {
         std::erase(m_bindQueue, &collider);
         collider.m_bindQueued = false;
@@ -483,6 +488,10 @@ void PhysicsSystem::pushCollider(Collider& c) {
         bindCollider(c);
         return;
     }
+    if (above && &above->gameObject() == &c.gameObject() && !c.m_centerMoved) {
+        return; // on its body's own object it keeps its place on the body while its scale stays
+    }
+    c.m_centerMoved = false;
     const PhysicsPose pose = colliderPose(c, above ? &above->gameObject() : nullptr);
     if (!samePose(pose, c.m_lastLocalPose)) {
         m_world->setColliderLocalPose(c.m_id, pose);
@@ -512,14 +521,17 @@ void PhysicsSystem::pushPoses(Engine& engine) {
         if (o->transform().listener() == this) {
             o->transform().acknowledgeMove();
         }
-        auto it = m_bodyByObject.find(handleToUserId(h));
+        const uint64_t key = handleToUserId(h);
+        auto it = m_bodyByObject.find(key);
         if (it != m_bodyByObject.end() && !it->second->m_body.isNull()) {
             pushBody(*it->second);
         }
-        for (const auto& component : o->components()) {
-            auto* c = dynamic_cast<Collider*>(component.get());
-            if (c && c->m_system == this && !c->m_id.isNull()) {
-                pushCollider(*c);
+        // Pushing rebinds at most; it never attaches or detaches a collider.
+        if (auto cs = m_collidersByObject.find(key); cs != m_collidersByObject.end()) {
+            for (Collider* c : cs->second) {
+                if (!c->m_id.isNull()) {
+                    pushCollider(*c);
+                }
             }
         }
     }

@@ -164,6 +164,9 @@ private:
     std::vector<Collider*> m_colliders;
     std::vector<PhysicsClient*> m_clients;
     std::unordered_map<uint64_t, Rigidbody*> m_bodyByObject; // object handle -> its Rigidbody
+    /// object handle -> its colliders in this system, so that a moved object's are found without
+    /// looking through all its components
+    std::unordered_map<uint64_t, std::vector<Collider*>> m_collidersByObject;
     std::set<PairKey> m_overlaps;
     std::vector<Collider*> m_bindQueue;
     std::vector<Rigidbody*> m_floating; // bodies seen without gravity

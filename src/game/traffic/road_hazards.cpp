@@ -5,6 +5,7 @@
 #include "engine/physics/rigidbody.h"
 #include "game/traffic/traffic_tags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -89,7 +90,7 @@ void RoadHazards::survey() {
         h.object = bus->handle();
         m_hazards.push_back(h);
     }
-    std::unordered_map<uint64_t, Seen> seen;
+    m_seen.clear();
     for (eng::GameObject* o : e.findAllWithTag(TrafficTags::kVehicleTraffic)) {
         const auto* box = o->getComponent<eng::BoxCollider>();
         if (!box || !box->enabled()) {
@@ -104,8 +105,11 @@ void RoadHazards::survey() {
         h.halfLength = 0.5f * box->size.z * scale.z;
         h.object = o->handle();
         const uint64_t k = key(*o);
-        seen[k] = {h.position, h.forward};
-        if (auto it = m_last.find(k); it != m_last.end() && dt > 1e-6) {
+        m_seen.push_back({k, {h.position, h.forward}});
+        const auto it =
+            std::lower_bound(m_last.begin(), m_last.end(), k,
+                             [](const auto& entry, uint64_t value) { return entry.first < value; });
+        if (it != m_last.end() && it->first == k && dt > 1e-6) {
             h.speed = static_cast<float>(glm::dot(h.position - it->second.position, h.forward) / dt);
             const glm::vec3& f0 = it->second.forward;
             const float turn = std::atan2(f0.x * h.forward.z - f0.z * h.forward.x, glm::dot(f0, h.forward));
@@ -117,7 +121,8 @@ void RoadHazards::survey() {
         }
         m_hazards.push_back(h);
     }
-    m_last = std::move(seen);
+    std::sort(m_seen.begin(), m_seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_last.swap(m_seen);
 }
 
 std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point) {

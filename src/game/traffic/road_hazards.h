@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace game {
@@ -88,7 +88,9 @@ private:
         glm::vec3 position{0.0f};
         glm::vec3 forward{0.0f};
     };
-    std::unordered_map<uint64_t, Seen> m_last;
+    /// Where each vehicle was at the last survey, by object key (sorted), and this survey's list.
+    std::vector<std::pair<uint64_t, Seen>> m_last;
+    std::vector<std::pair<uint64_t, Seen>> m_seen;
 };
 
 /// Times how long something has stood in the bus's way: `holds(inWay, now)` is true once it has

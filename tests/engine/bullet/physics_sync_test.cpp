@@ -40,6 +40,24 @@ TEST(PhysicsSync, StaticCollidersFollowTheirObjectsAncestorsAndCentre) {
     EXPECT_NEAR(wallAt(s), 5 + 2 * (-10 + 3) - 1.0f, 1e-3f) << "scaled with its parent: a new shape";
 }
 
+TEST(PhysicsSync, AColliderOnItsKinematicBodysObjectMovesWithItAndWithItsCentre) {
+    PhysicsScene s;
+    GameObject* cart = s.object("Cart", nullptr, {10, 0, 0});
+    cart->addComponent<Rigidbody>()->setKinematic(true);
+    auto* box = s.box(cart, {1, 4, 4});
+    s.frames(2);
+    EXPECT_NEAR(wallAt(s), 9.5f, 1e-3f);
+    cart->transform().setPosition({12, 0, 0});
+    s.frames(4);
+    EXPECT_NEAR(wallAt(s), 11.5f, 1e-3f) << "moved with its body";
+    box->setCenter({-3, 0, 0});
+    s.frames(4);
+    EXPECT_NEAR(wallAt(s), 8.5f, 1e-3f) << "its centre moved";
+    cart->transform().setPosition({14, 0, 0});
+    s.frames(4);
+    EXPECT_NEAR(wallAt(s), 10.5f, 1e-3f) << "moved with its body, centre and all";
+}
+
 TEST(PhysicsSync, ABodyAtRestIsNotPulledUntilSomethingWakesIt) {
     PhysicsScene s;
     s.box(s.object("Ground", nullptr, {0, -1, 0}), {100, 2, 100});

@@ -2,6 +2,7 @@
 #include "engine/physics/bullet/bullet_physics_world.h"
 #include "engine/physics/null_physics_world.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -147,6 +148,40 @@ TEST(BulletTriggers, AFixedZoneMovedOverAndOffASleepingBodyReportsItEnterAndLeav
         EXPECT_EQ(n.enter, 1);
         EXPECT_EQ(n.stay, 9) << "reported at every step while the zone stood over it";
         EXPECT_EQ(n.exit, 1);
+    }
+}
+
+TEST(BulletTriggers, WhatRestsInsideAZoneIsReportedEveryStepUntilItLeaves) {
+    // A crate that settles on the ground and falls asleep inside a fixed zone, and a kinematic
+    // body standing in it: both stay reported in every step (zones of static bodies sleep too, so
+    // neither side of the pair is awake), and leave it when moved out.
+    struct Case {
+        const char* name;
+        BodyType type;
+    };
+    for (const Case& c :
+         {Case{"asleep", BodyType::Dynamic}, Case{"kinematic, standing", BodyType::Kinematic}}) {
+        SCOPED_TRACE(c.name);
+        TriggerFixture f;
+        f.world.setGravity({0, -9.81f, 0});
+        f.world.createCollider({}, box({20, 0.5f, 20}, {0, -2.5f, 0}));
+        BodyDesc desc;
+        desc.type = c.type;
+        desc.pose.position = {0, -1.45f, 0};
+        f.body = f.world.createBody(desc);
+        const ColliderId crate = f.world.createCollider(f.body, box({0.5f, 0.5f, 0.5f}, {}, 11));
+        for (int i = 0; i < 250; ++i) { // 5 s
+            f.stepAndCount();
+        }
+        if (c.type == BodyType::Dynamic) {
+            const auto& moved = f.world.movedBodies();
+            EXPECT_EQ(std::count(moved.begin(), moved.end(), f.body), 0) << "asleep";
+        }
+        EXPECT_EQ(f.counts[crate.value].enter, 1);
+        EXPECT_EQ(f.counts[crate.value].stay, 249);
+        f.world.setBodyTransform(f.body, {{10, -1.45f, 0}, glm::quat(1, 0, 0, 0)});
+        f.stepAndCount();
+        EXPECT_EQ(f.counts[crate.value].exit, 1);
     }
 }
 

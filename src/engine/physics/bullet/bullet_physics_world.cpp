@@ -70,6 +70,7 @@ struct BulletPhysicsWorld::Body {
     std::optional<glm::vec3> inertiaBox;
     bool pending = false; // has a target or a force for the next step (in m_pending)
     bool placed = false;  // teleported since the last step
+    bool sweep = false;   // its target is reached through the sub-steps (a dynamic body is near)
     size_t slot = 0;      // index in m_rigidBodies
     btTransform lastWorld = btTransform::getIdentity(); // Bullet's transform after the last move
     std::vector<Collider*> attached; // colliders with objects of their own (triggers) placed from it
@@ -90,6 +91,26 @@ struct BulletPhysicsWorld::Collider {
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::unique_ptr<btCollisionObject> object; // separate object: trigger, static body's or standalone
     bool inWorld = false;
+};
+
+/// Trigger pairs are reported from what the last sub-step of a step found, so the dispatcher can pass
+/// over them in the sub-steps before it (they make no contacts for the solver).
+struct BulletPhysicsWorld::Dispatcher : btCollisionDispatcher {
+    explicit Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        setNearCallback(&Dispatcher::nearCallback);
+    }
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info) {
+        if (static_cast<Dispatcher&>(dispatcher).skipTriggerPairs) {
+            const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (!a->hasContactResponse() || !b->hasContactResponse()) {
+                return;
+            }
+        }
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    }
+    bool skipTriggerPairs = false;
 };
 
 struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
@@ -172,7 +193,7 @@ private:
 BulletPhysicsWorld::BulletPhysicsWorld() {
     m_sameBodyFilter = std::make_unique<SameBodyFilter>(*this);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
-    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_dispatcher = std::make_unique<Dispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<SteppedWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
@@ -331,14 +352,14 @@ PhysicsPose BulletPhysicsWorld::bodyTransform(BodyId id) const {
     return body->rigid ? body->currentPose : body->staticPose;
 }
 
-void BulletPhysicsWorld::setRigidPose(Body& body, const PhysicsPose& pose, bool teleport) {
+void BulletPhysicsWorld::setRigidPose(Body& body, const PhysicsPose& pose, bool teleport, bool updateAabb) {
     btTransform t = toBt(pose) * translation(body.centerOfMass);
     if (teleport) {
         body.rigid->setCenterOfMassTransform(t);
     } else {
         body.rigid->setWorldTransform(t);
     }
-    if (body.inWorld) {
+    if (body.inWorld && updateAabb) {
         m_world->updateSingleAabb(body.rigid.get());
     }
 }
@@ -419,14 +440,16 @@ void BulletPhysicsWorld::addBodyToWorld(Body& body) {
         return;
     }
     btRigidBody& rb = *body.rigid;
+    // A kinematic body that has stood still for a while sleeps too: Bullet then leaves its bounds and
+    // its pairs with what sleeps alone (their last contacts stay true while neither moves); every
+    // move wakes it.
     if (body.kinematic) {
         m_world->addRigidBody(&rb, kGroupKinematic, kMaskKinematic);
-        rb.setActivationState(DISABLE_DEACTIVATION);
     } else {
         m_world->addRigidBody(&rb, kGroupDynamic, kMaskDynamic);
-        rb.forceActivationState(body.allowSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-        rb.activate(true);
     }
+    rb.forceActivationState(body.allowSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    rb.activate(true);
     // addRigidBody sets the world's gravity only on dynamic bodies; keep it current after a switch.
     rb.setGravity(toBt(m_gravity));
     body.inWorld = true;
@@ -614,10 +637,8 @@ void BulletPhysicsWorld::setSleepingAllowed(BodyId id, bool allowed) {
         return;
     }
     body->allowSleep = allowed;
-    if (!body->kinematic) {
-        body->rigid->forceActivationState(allowed ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-        body->rigid->activate(true);
-    }
+    body->rigid->forceActivationState(allowed ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    body->rigid->activate(true);
 }
 
 BodyId BulletPhysicsWorld::bodyOf(const btCollisionObject* object) const {
@@ -787,8 +808,12 @@ void BulletPhysicsWorld::addColliderObject(Collider& collider) {
         mask = moving ? kMaskTriggerMoving : kMaskTriggerFixed;
     }
     m_world->addCollisionObject(collider.object.get(), group, mask);
-    // Triggers stay awake so that a sleeping body inside one keeps being reported.
-    collider.object->forceActivationState(collider.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // A trigger on a moving body stays awake, so that a sleeping body inside it keeps being
+    // reported. One that stays where it is sleeps like the static geometry: Bullet then leaves
+    // its bounds alone in every sub-step (placing it updates them), and a pair of it with something
+    // asleep keeps the contacts it last found, which stay true while neither moves.
+    collider.object->forceActivationState(collider.trigger && moving ? DISABLE_DEACTIVATION
+                                                                     : ISLAND_SLEEPING);
     collider.inWorld = true;
 }
 
@@ -800,11 +825,14 @@ void BulletPhysicsWorld::removeColliderObject(Collider& collider) {
 }
 
 void BulletPhysicsWorld::placeColliderObject(Collider& collider) {
+    placeColliderOn(collider, findBody(collider.body), true);
+}
+
+void BulletPhysicsWorld::placeColliderOn(Collider& collider, const Body* body, bool updateAabb) {
     if (!collider.object) {
         return;
     }
     btTransform local = toBt(collider.localPose);
-    const Body* body = findBody(collider.body);
     if (body) {
         btTransform bodyPose = body->rigid
                                    ? body->rigid->getWorldTransform() * translation(-body->centerOfMass)
@@ -813,14 +841,21 @@ void BulletPhysicsWorld::placeColliderObject(Collider& collider) {
     } else {
         collider.object->setWorldTransform(local);
     }
-    if (collider.inWorld) {
+    if (collider.inWorld && updateAabb) {
         m_world->updateSingleAabb(collider.object.get());
+    }
+    if (collider.inWorld && collider.trigger && !(body && body->rigid)) {
+        // A fixed trigger sleeps, and Bullet looks at no pair of two sleeping objects: one placed
+        // over (or off) a sleeping body is woken for the next step, so that step finds what it now
+        // overlaps; it sleeps again after the step with the contacts it found.
+        collider.object->forceActivationState(ACTIVE_TAG);
+        m_wokenFixedTriggers.push_back(collider.id);
     }
 }
 
-void BulletPhysicsWorld::placeAttachedObjects(Body& body) {
+void BulletPhysicsWorld::placeAttachedObjects(Body& body, bool updateAabbs) {
     for (Collider* collider : body.attached) {
-        placeColliderObject(*collider);
+        placeColliderOn(*collider, &body, updateAabbs);
     }
     if (!body.rigid) { // a static body's colliders are not in `attached`
         for (uint32_t cid : body.colliders) {
@@ -932,18 +967,24 @@ void BulletPhysicsWorld::step() {
     // Only bodies given a target or a force have work before the sub-steps, in id order so that it is
     // done the same way every run.
     std::sort(m_pending.begin(), m_pending.end(), [](const Body* a, const Body* b) { return a->id < b->id; });
+    collectAwakeDynamicBoxes();
     for (Body* body : m_pending) {
         if (body->hasTarget) {
+            body->rigid->activate(true);
             body->targetStart = currentPose(*body);
+            body->sweep = mayMeetDynamicBody(*body);
         }
     }
 
+    // Poses set before a sub-step need no broadphase update of their own: kinematic bodies and
+    // triggers never sleep, and Bullet updates the bounds of every awake object before it looks for
+    // pairs.
     const float substep = kStepSeconds / kSubsteps;
     for (int i = 0; i < kSubsteps; ++i) {
         for (Body* body : m_pending) {
-            if (body->hasTarget) {
-                float t = static_cast<float>(i + 1) / kSubsteps;
-                setRigidPose(*body, interpolate(body->targetStart, body->target, t), false);
+            if (body->hasTarget && (body->sweep || i == 0)) {
+                float t = body->sweep ? static_cast<float>(i + 1) / kSubsteps : 1.0f;
+                setRigidPose(*body, interpolate(body->targetStart, body->target, t), false, false);
             }
             if (!body->kinematic && body->pendingForce != glm::vec3(0.0f)) {
                 body->rigid->applyCentralForce(toBt(body->pendingForce));
@@ -953,13 +994,19 @@ void BulletPhysicsWorld::step() {
             listener->beforeSubstep(substep);
         }
         for (Body* body : m_withAttachments) {
-            if (body->rigid->isActive()) {
-                placeAttachedObjects(*body);
+            // A kinematic body moves only to its targets (or by a teleport, which places its
+            // attachments itself); a dynamic one moves in every sub-step it is awake.
+            const bool moves =
+                body->kinematic ? body->hasTarget && (body->sweep || i == 0) : body->rigid->isActive();
+            if (moves) {
+                placeAttachedObjects(*body, false);
             }
         }
         // maxSubSteps 0: exactly one Bullet step of `substep` seconds, no accumulator of its own.
+        m_dispatcher->skipTriggerPairs = i + 1 < kSubsteps;
         m_world->stepSimulation(substep, 0);
     }
+    m_dispatcher->skipTriggerPairs = false;
     for (Body* body : m_pending) {
         body->pendingForce = glm::vec3(0.0f);
         body->hasTarget = false;
@@ -986,14 +1033,68 @@ void BulletPhysicsWorld::step() {
         body->currentPose = currentPose(*body);
         entry.settled = false;
         body->placed = false;
-        placeAttachedObjects(*body);
+        if (!body->kinematic) {
+            placeAttachedObjects(*body); // a kinematic body's were placed with it
+        }
         m_moved.push_back(body->id);
     }
     for (auto* listener : m_listeners) {
         listener->afterStep();
     }
     buildTriggerEvents();
+    for (ColliderId id : m_wokenFixedTriggers) {
+        if (Collider* collider = findCollider(id); collider && collider->object && collider->inWorld) {
+            collider->object->forceActivationState(ISLAND_SLEEPING);
+        }
+    }
+    m_wokenFixedTriggers.clear();
     ++m_stepCount;
+}
+
+void BulletPhysicsWorld::collectAwakeDynamicBoxes() {
+    m_dynamicBoxes.clear();
+    m_sweepAll = false;
+    if (m_pending.empty()) {
+        return;
+    }
+    for (const RigidEntry& entry : m_rigidBodies) {
+        if (entry.body->kinematic || !entry.body->inWorld || !entry.rigid->isActive()) {
+            continue;
+        }
+        if (m_dynamicBoxes.size() == kMaxDynamicBoxes) {
+            m_sweepAll = true; // a crowd of moving bodies: every kinematic body is swept
+            return;
+        }
+        const btBroadphaseProxy* proxy = entry.rigid->getBroadphaseHandle();
+        if (!proxy) {
+            continue;
+        }
+        // Where it may get to in this step, with room to spare.
+        const glm::vec3 reach(kSweepMarginMetres + entry.rigid->getLinearVelocity().length() * kStepSeconds);
+        m_dynamicBoxes.push_back({toGlm(proxy->m_aabbMin) - reach, toGlm(proxy->m_aabbMax) + reach});
+    }
+}
+
+bool BulletPhysicsWorld::mayMeetDynamicBody(const Body& body) const {
+    // A kinematic body pushes what it meets with the velocity of each sub-step, so it is swept
+    // through them where a dynamic body could be in its way; elsewhere nothing feels that velocity,
+    // and it goes to its target at once.
+    if (m_sweepAll) {
+        return true;
+    }
+    const btBroadphaseProxy* proxy = body.rigid->getBroadphaseHandle();
+    if (m_dynamicBoxes.empty() || !proxy) {
+        return false;
+    }
+    const glm::vec3 reach(kSweepMarginMetres +
+                          glm::distance(body.targetStart.position, body.target.position));
+    const glm::vec3 lo = toGlm(proxy->m_aabbMin) - reach, hi = toGlm(proxy->m_aabbMax) + reach;
+    for (const auto& [boxLo, boxHi] : m_dynamicBoxes) {
+        if (glm::all(glm::lessThanEqual(lo, boxHi)) && glm::all(glm::lessThanEqual(boxLo, hi))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void BulletPhysicsWorld::collectTriggerPairs(std::map<PairKey, PairInfo>& out) const {

@@ -137,9 +137,14 @@ private:
     void addColliderObject(Collider& collider);
     void removeColliderObject(Collider& collider);
     void placeColliderObject(Collider& collider);
-    void placeAttachedObjects(Body& body);
+    void placeColliderOn(Collider& collider, const Body* body, bool updateAabb);
+    void placeAttachedObjects(Body& body, bool updateAabbs = true);
+    /// The bounds of the awake dynamic bodies, grown by how far they may get in a step.
+    void collectAwakeDynamicBoxes();
+    /// Whether a kinematic body on its way to its target may touch one of them.
+    bool mayMeetDynamicBody(const Body& body) const;
     void queuePending(Body& body);
-    void setRigidPose(Body& body, const PhysicsPose& pose, bool teleport);
+    void setRigidPose(Body& body, const PhysicsPose& pose, bool teleport, bool updateAabb = true);
     PhysicsPose currentPose(const Body& body) const;
     void collectTriggerPairs(std::map<PairKey, PairInfo>& out) const;
     void buildTriggerEvents();
@@ -148,7 +153,8 @@ private:
     struct SameBodyFilter;
     std::unique_ptr<SameBodyFilter> m_sameBodyFilter; // outlives the world that calls it
     std::unique_ptr<btCollisionConfiguration> m_config;
-    std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    struct Dispatcher;
+    std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
     std::unique_ptr<btConstraintSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
@@ -162,10 +168,15 @@ private:
         btRigidBody* rigid;
         bool settled; // not moved in the last step: its interpolation has caught up
     };
-    std::vector<RigidEntry> m_rigidBodies; // in id order
-    std::vector<Body*> m_pending;          // bodies with a target or a force for the next step
-    std::vector<Body*> m_withAttachments;  // rigid bodies that carry colliders of their own
-    std::vector<BodyId> m_moved;           // the last step's moved bodies
+    std::vector<RigidEntry> m_rigidBodies;        // in id order
+    std::vector<Body*> m_pending;                 // bodies with a target or a force for the next step
+    std::vector<Body*> m_withAttachments;         // rigid bodies that carry colliders of their own
+    std::vector<ColliderId> m_wokenFixedTriggers; // placed since the last step; asleep again after it
+    std::vector<BodyId> m_moved;                  // the last step's moved bodies
+    static constexpr size_t kMaxDynamicBoxes = 64;
+    static constexpr float kSweepMarginMetres = 1.0f;
+    std::vector<std::pair<glm::vec3, glm::vec3>> m_dynamicBoxes; // this step's, see above
+    bool m_sweepAll = false;
     std::set<uint32_t> m_dirtyBodies;
     uint32_t m_nextBodyId = 1;
     uint32_t m_nextColliderId = 1;
