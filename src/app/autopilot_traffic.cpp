@@ -106,9 +106,11 @@ std::optional<float> distanceIntoZone(const std::vector<glm::vec2>& path, const 
 
 } // namespace
 
-PathPlace placeOnPath(const std::vector<glm::vec2>& path, glm::vec2 p) {
-    PathPlace best;
-    float bestDistance = 1e30f;
+namespace {
+/// Calls fn(start, unit tangent, length, distance walked to the start) for each segment of a path,
+/// passing over segments too short to have a direction.
+template <class Fn>
+void forEachSegment(const std::vector<glm::vec2>& path, Fn&& fn) {
     float walked = 0.0f;
     for (size_t i = 1; i < path.size(); ++i) {
         const glm::vec2 a = path[i - 1], b = path[i];
@@ -116,7 +118,16 @@ PathPlace placeOnPath(const std::vector<glm::vec2>& path, glm::vec2 p) {
         if (length < 1e-4f) {
             continue;
         }
-        const glm::vec2 t = (b - a) / length;
+        fn(a, (b - a) / length, length, walked);
+        walked += length;
+    }
+}
+} // namespace
+
+PathPlace placeOnPath(const std::vector<glm::vec2>& path, glm::vec2 p) {
+    PathPlace best;
+    float bestDistance = 1e30f;
+    forEachSegment(path, [&](glm::vec2 a, glm::vec2 t, float length, float walked) {
         const float u = std::clamp(glm::dot(p - a, t), 0.0f, length);
         const glm::vec2 c = a + t * u;
         const float d = glm::distance(p, c);
@@ -126,8 +137,7 @@ PathPlace placeOnPath(const std::vector<glm::vec2>& path, glm::vec2 p) {
             best.left = glm::dot(p - c, leftOf(t));
             best.tangent = t;
         }
-        walked += length;
-    }
+    });
     return best;
 }
 
@@ -152,21 +162,13 @@ std::vector<glm::vec2> swervedPath(const std::vector<glm::vec2>& path, const Swe
         }
         return 1.0f;
     };
-    float walked = 0.0f;
     float next = 0.0f;
-    for (size_t i = 1; i < path.size(); ++i) {
-        const glm::vec2 a = path[i - 1], b = path[i];
-        const float length = glm::distance(a, b);
-        if (length < 1e-4f) {
-            continue;
-        }
-        const glm::vec2 t = (b - a) / length;
+    forEachSegment(path, [&](glm::vec2 a, glm::vec2 t, float length, float walked) {
         while (next <= walked + length) {
             out.push_back(a + t * (next - walked) + leftOf(t) * (s.width * share(next)));
             next += step;
         }
-        walked += length;
-    }
+    });
     out.push_back(path.back());
     return out;
 }

@@ -344,4 +344,12 @@ void RoadHazards::describe(eng::TypeBuilder<RoadHazards>& t) {
     t.field("clearanceMetres", &RoadHazards::clearanceMetres);
 }
 
+RoadHazards::Hazard RoadHazards::sweptAhead(Hazard footprint, float aheadMetres, float sideMetres) {
+    const float half = footprint.halfLength;
+    footprint.halfWidth += sideMetres;
+    footprint.halfLength = 0.5f * (half + aheadMetres);
+    footprint.position += footprint.forward * (0.5f * (half + aheadMetres));
+    return footprint;
+}
+
 } // namespace game

@@ -32,6 +32,11 @@ public:
         float metres = 0.0f;       ///< how far to go that way
     };
 
+    /// What a vehicle of this footprint is about to run into: the front half of the footprint and the
+    /// stretch it covers `aheadMetres` on, with `sideMetres` of room at each side. What is behind its
+    /// middle is left out, so a bus that has run into its back cannot hold it for good.
+    static Hazard sweptAhead(Hazard footprint, float aheadMetres, float sideMetres);
+
     /// Half size of the bus's footprint, metres (its colliders are not read).
     glm::vec2 busHalfSize{1.3f, 6.1f};
     /// Seconds of a hazard's travel that count as its path.

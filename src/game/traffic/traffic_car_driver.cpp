@@ -90,16 +90,15 @@ const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
     if (!hazards || !box) {
         return nullptr;
     }
-    // The front half of the hull and the stretch of road it sweeps over in a moment, with room at
-    // the sides (so that it does not graze the bus's corner); what is behind the hull's middle does
-    // not stop it, so a bus that has run into its back cannot hold it for good.
+    // The stretch of road it sweeps over in a moment, with room at the sides so that it does not
+    // graze the bus's corner.
+    RoadHazards::Hazard footprint;
+    footprint.forward = travelDirection();
+    footprint.position = hull->transform().transformPoint(box->center);
+    footprint.halfWidth = 0.5f * box->size.x;
+    footprint.halfLength = 0.5f * box->size.z;
     const float ahead = std::max(kProbeMinMetres, speedMps * kProbeSeconds);
-    RoadHazards::Hazard probe;
-    probe.forward = travelDirection();
-    const float half = 0.5f * box->size.z;
-    probe.halfWidth = 0.5f * box->size.x + kProbeSideMetres;
-    probe.halfLength = 0.5f * (half + ahead);
-    probe.position = hull->transform().transformPoint(box->center) + probe.forward * (0.5f * (half + ahead));
+    const RoadHazards::Hazard probe = RoadHazards::sweptAhead(footprint, ahead, kProbeSideMetres);
     return hazards->overlapping(probe, kProbeMarginMetres, hull->handle());
 }
 

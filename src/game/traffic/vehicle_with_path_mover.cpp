@@ -142,15 +142,10 @@ bool VehicleWithPathMover::aboutToHitTheBus() {
     if (!lookUpHazards()) {
         return false;
     }
-    // The front half of the hull and the stretch it walks over in a moment, with room at the sides;
-    // what is behind the hull's middle does not hold it, so a bus that runs into its back cannot.
-    RoadHazards::Hazard probe = footprint();
+    // The stretch its hull walks over in a moment, with room at the sides.
     const eng::SplineMover* m = mPathMover.get();
     const float ahead = std::max(kProbeMinMetres, (m ? m->speed : kSpeed) * kProbeSeconds);
-    const float half = probe.halfLength;
-    probe.halfWidth += kProbeSideMetres;
-    probe.halfLength = 0.5f * (half + ahead);
-    probe.position += probe.forward * (0.5f * (half + ahead));
+    const RoadHazards::Hazard probe = RoadHazards::sweptAhead(footprint(), ahead, kProbeSideMetres);
     return m_hazards.get()->busOverlaps(probe, kProbeMarginMetres);
 }
 
