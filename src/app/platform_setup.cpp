@@ -1,5 +1,6 @@
 #include "app/platform_setup.h"
 
+#include "app/display_module.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
@@ -18,19 +19,6 @@
 #if BUSGAME_HAS_ENGINE_RECAST
 #include "engine/navigation/recast/recast_nav_system.h"
 #endif
-#if BUSGAME_HAS_ENGINE_GL && BUSGAME_HAS_ENGINE_SDL
-#include "engine/input/sdl/sdl_input_backend.h"
-#include "engine/platform/sdl/sdl_app_services.h"
-#include "engine/render/gl/gl_renderer.h"
-#include "engine/render/gl/gl_window.h"
-#include <SDL.h>
-#define BUSGAME_HAS_WINDOW 1
-#else
-#define BUSGAME_HAS_WINDOW 0
-#endif
-#if BUSGAME_HAS_ENGINE_OPENAL
-#include "engine/audio/openal/openal_audio_device.h"
-#endif
 #if BUSGAME_HAS_ENGINE_CURL
 #include "engine/platform/curl/curl_web_transport.h"
 #endif
@@ -48,17 +36,13 @@
 namespace app {
 
 namespace {
-std::unique_ptr<eng::AudioDevice> openAudio(bool headless) {
-#if BUSGAME_HAS_ENGINE_OPENAL
-    if (!headless) {
-        if (auto device = eng::OpenAlAudioDevice::open()) {
+std::unique_ptr<eng::AudioDevice> openAudio(DisplayBackends* display) {
+    if (display) {
+        if (auto device = display->openAudio()) {
             return device;
         }
         eng::logInfo("No sound device: playing silently");
     }
-#else
-    (void)headless;
-#endif
     return std::make_unique<eng::NullAudioDevice>();
 }
 
@@ -106,61 +90,39 @@ std::unique_ptr<eng::NavSystem> makeNavigation() {
 } // namespace
 
 bool PlatformSetup::openWindow(bool hidden) {
-#if BUSGAME_HAS_WINDOW
-    eng::GlWindowSettings settings;
-    settings.title = "City Bus Driver";
-    settings.hidden = hidden;
-    settings.vsync = !hidden;
-    m_window = eng::GlWindow::create(settings);
-    if (!m_window) {
+    std::string error;
+    m_display = displayBackends(&error);
+    if (!m_display) {
+        eng::logError("The window and sound back ends are missing ({}): a run on a display cannot start; "
+                      "--headless runs without them",
+                      error);
+        m_displayMissing = true;
         return false;
     }
-    m_renderer = eng::GlRenderer::create(*m_window);
-    if (!m_renderer) {
-        m_window.reset();
-        return false;
-    }
-    return true;
-#else
-    (void)hidden;
-    eng::logWarning("This build has no window support");
-    return false;
-#endif
+    m_window = m_display->openWindow("City Bus Driver", hidden);
+    return m_window != nullptr;
 }
 
 PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode, bool offline)
     : m_engine(engine), m_mode(mode) {
     if (m_mode != RunMode::Headless && !openWindow(m_mode == RunMode::Offscreen)) {
+        if (m_displayMissing) {
+            return;
+        }
         eng::logWarning("No window could be opened: running headless");
         m_mode = RunMode::Headless;
     }
-#if BUSGAME_HAS_WINDOW
     if (m_window) {
-        auto backend = std::make_unique<eng::SdlInputBackend>();
-        backend->setWindow(m_window->sdlWindow());
-        // Layout and touch positions follow the window's real size, which SDL does not always know.
-        eng::GlWindow* window = m_window.get();
-        auto realSize = [window] { return window->windowSize(); };
-        backend->setWindowSizeSource(realSize);
-        eng::GlRenderer* renderer = m_renderer.get();
-        backend->setEventFilter([renderer](const SDL_Event& e) { return renderer->processEvent(e); });
-        m_inputBackend = std::move(backend);
-        auto services = std::make_unique<eng::SdlAppServices>();
-        services->setWindow(m_window->sdlWindow());
-        services->setWindowSizeSource(realSize);
-        services->setFullscreenHandler([window](bool fullscreen) { window->setFullscreen(fullscreen); });
-        m_appServices = std::move(services);
+        m_inputBackend = m_window->takeInput();
+        m_appServices = m_window->takeAppServices();
     }
-#endif
     setUpAppServices();
     // Input first: the UI reads this frame's touches in its own beginFrame.
     m_input = std::make_unique<eng::InputSystem>(m_inputBackend.get());
-#if BUSGAME_HAS_WINDOW
     if (m_window) {
-        eng::GlWindow* window = m_window.get();
+        DisplayWindow* window = m_window.get();
         m_input->setFullscreenToggle([window] { window->toggleFullscreen(); });
     }
-#endif
     engine.addSystem(m_input.get());
     // Web answers are handed to the game at the start of a frame, before any component runs.
     m_web = makeWeb(engine, offline);
@@ -170,21 +132,21 @@ PlatformSetup::PlatformSetup(eng::Engine& engine, RunMode mode, bool offline)
     m_navBackend = makeNavigation();
     m_nav = std::make_unique<eng::NavigationSystem>(m_navBackend.get());
     engine.addSystem(m_nav.get());
-    m_audioDevice = openAudio(m_mode != RunMode::Windowed);
+    m_audioDevice = openAudio(m_mode == RunMode::Windowed ? m_display : nullptr);
     m_audio = std::make_unique<eng::AudioSystem>(*m_audioDevice);
     engine.addSystem(m_audio.get());
     m_physics = makePhysics();
     engine.addSystem(m_physics.get());
-#if BUSGAME_HAS_WINDOW
-    m_render = std::make_unique<eng::RenderSystem>(engine, m_renderer.get());
-#else
-    m_render = std::make_unique<eng::RenderSystem>(engine, nullptr);
-#endif
+    m_render = std::make_unique<eng::RenderSystem>(engine, m_window ? &m_window->renderer() : nullptr);
     m_render->setPresentEnabled(m_mode == RunMode::Windowed);
     // A headless run draws nothing: building frames nobody sees would only slow the simulation.
     if (m_mode != RunMode::Headless) {
         engine.addSystem(m_render.get());
     }
+}
+
+std::function<void()> PlatformSetup::developerOverlay() {
+    return m_display && m_mode == RunMode::Windowed ? m_display->developerOverlay(m_engine) : nullptr;
 }
 
 void PlatformSetup::setUpAppServices() {
@@ -215,8 +177,7 @@ PlatformSetup::~PlatformSetup() {
     m_render.reset();
     m_physics.reset();
     m_bridge.reset();
-    m_renderer.reset();
-    m_window.reset();
+    m_window.reset(); // the renderer, then the window
 }
 
 } // namespace app

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 namespace eng {
@@ -14,12 +15,13 @@ class AppServices;
 class AndroidBridge;
 class RenderSystem;
 class PhysicsSystem;
-class GlWindow;
-class GlRenderer;
 class WebRequests;
 } // namespace eng
 
 namespace app {
+
+class DisplayBackends;
+class DisplayWindow;
 
 /// What kind of run the program makes.
 enum class RunMode {
@@ -35,10 +37,14 @@ enum class RunMode {
 class PlatformSetup {
 public:
     /// Asks for `mode`; a window that cannot be opened falls back to headless, with a log line.
-    /// `offline` gives the web-request service its null twin instead of libcurl.
+    /// `offline` gives the web-request service its null twin instead of libcurl. When the module
+    /// with the window and sound back ends is missing, nothing is set up: see displayMissing().
     PlatformSetup(eng::Engine& engine, RunMode mode, bool offline = false);
     ~PlatformSetup();
 
+    /// True when a run on a display was asked for but the display module cannot be opened (logged);
+    /// the setup is then empty and the run must stop.
+    bool displayMissing() const { return m_displayMissing; }
     RunMode mode() const { return m_mode; }
     eng::InputSystem& input() { return *m_input; }
     eng::UiSystem& ui() { return *m_ui; }
@@ -48,6 +54,8 @@ public:
     eng::AudioDevice& audioDevice() { return *m_audioDevice; }
     eng::WebRequests& web() { return *m_web; }
     eng::NavigationSystem& navigation() { return *m_nav; }
+    /// The developer overlay's draw call in a windowed run, else empty.
+    std::function<void()> developerOverlay();
 
 private:
     bool openWindow(bool hidden);
@@ -55,8 +63,9 @@ private:
 
     eng::Engine& m_engine;
     RunMode m_mode;
-    std::unique_ptr<eng::GlWindow> m_window;
-    std::unique_ptr<eng::GlRenderer> m_renderer;
+    DisplayBackends* m_display = nullptr;
+    bool m_displayMissing = false;
+    std::unique_ptr<DisplayWindow> m_window;
     std::unique_ptr<eng::AppServices> m_appServices;
     std::unique_ptr<eng::AndroidBridge> m_bridge;
     std::unique_ptr<eng::PhysicsSystem> m_physics;

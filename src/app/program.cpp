@@ -3,7 +3,6 @@
 #include "app/ad_console_commands.h"
 #include "app/automation_console.h"
 #include "app/autopilot.h"
-#include "app/developer_overlay.h"
 #include "app/drive_console_command.h"
 #include "app/frame_stats.h"
 #include "app/json_output.h"
@@ -120,7 +119,6 @@ private:
     std::unique_ptr<PlatformSetup> m_platform;
     std::shared_ptr<eng::AdSandbox> m_ads;
     std::unique_ptr<eng::NavMeshCache> m_navMeshes;
-    std::unique_ptr<DeveloperOverlay> m_overlay;
     std::unique_ptr<AutomationConsole> m_console;
     std::unique_ptr<Autopilot> m_autopilot;
     FrameStats m_frameStats;
@@ -161,14 +159,18 @@ bool Program::setUp() {
     game::conformSavedValues(*m_prefs);
     m_engine->setPrefs(m_prefs.get());
     m_platform = std::make_unique<PlatformSetup>(*m_engine, chooseMode(), m_options.offline);
+    if (m_platform->displayMissing()) {
+        m_platform.reset();
+        m_exitCode = 8;
+        return false;
+    }
     // Navmeshes baked when the program was built come first; other bakes are kept beside the saves.
     m_navMeshes = std::make_unique<eng::NavMeshCache>(
         std::vector<std::string>{(std::filesystem::path(BUSGAME_GENERATED_DIR) / "navmesh").string()},
         (std::filesystem::path(m_dataDir) / "navmesh").string());
     m_platform->navigation().setMeshCache(m_navMeshes.get());
-    if (m_platform->mode() == RunMode::Windowed) {
-        m_overlay = std::make_unique<DeveloperOverlay>(*m_engine);
-        m_platform->render().setImGuiCallback([this] { m_overlay->draw(); });
+    if (auto overlay = m_platform->developerOverlay()) {
+        m_platform->render().setImGuiCallback(std::move(overlay));
     }
     eng::AppServices& services = m_platform->appServices();
     services.setPlatformFlags(m_engine->configBool("platform/android", false), false);

@@ -1,4 +1,4 @@
-#include "app/developer_overlay.h"
+#include "app/display/developer_overlay.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
