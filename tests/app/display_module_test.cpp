@@ -14,14 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct CommandRun {
     int exitCode = -1;
     std::string output;
 };
 
 /// Runs `command` through the shell with its standard error joined to its output.
-Run runCommand(const std::string& command) {
-    Run r;
+CommandRun runCommand(const std::string& command) {
+    CommandRun r;
     FILE* p = popen((command + " 2>&1").c_str(), "r");
     if (!p) {
         return r;
@@ -59,8 +59,8 @@ TEST_F(DisplayModule, HeadlessRunsLoadNoWindowGlOrSoundLibrary) {
     std::fputs("frames 3\nquit\n", f);
     std::fclose(f);
     // The dynamic loader names every file it opens.
-    const Run r = runCommand("LD_DEBUG=files " + std::string(BUSGAME_BINARY) + " --headless" + dataArg() +
-                             " --script " + script.string());
+    const CommandRun r = runCommand("LD_DEBUG=files " + std::string(BUSGAME_BINARY) + " --headless" +
+                                    dataArg() + " --script " + script.string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("libsqlite3"), std::string::npos) << "the loader's trace is there";
     for (const char* library :
@@ -71,13 +71,13 @@ TEST_F(DisplayModule, HeadlessRunsLoadNoWindowGlOrSoundLibrary) {
 
 TEST_F(DisplayModule, ProgramWithoutItRunsHeadlessButNotOnADisplay) {
     const fs::path program = programWithoutModule();
-    const Run headless =
+    const CommandRun headless =
         runCommand(program.string() + " --headless --autoplay 0 --no-traffic --fps 30" + dataArg());
     EXPECT_EQ(headless.exitCode, 0) << headless.output;
 
     // A screenshot needs a renderer (SDL's offscreen driver when there is no display).
-    const Run shot = runCommand(program.string() + dataArg() + " --screenshot " +
-                                (temp / "shot.png").string() + " --at 1");
+    const CommandRun shot = runCommand(program.string() + dataArg() + " --screenshot " +
+                                       (temp / "shot.png").string() + " --at 1");
     EXPECT_EQ(shot.exitCode, 8) << shot.output;
     EXPECT_NE(shot.output.find("The window and sound back ends are missing"), std::string::npos)
         << shot.output;
