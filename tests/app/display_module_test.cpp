@@ -37,6 +37,11 @@ CommandRun runCommand(const std::string& command) {
 
 class DisplayModule : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(BUSGAME_BINARY).parent_path() / "libbusgame_display.so")) {
+            GTEST_SKIP() << "this build links the window and sound back ends into the program";
+        }
+    }
     /// The program alone in a folder of its own, without the module beside it.
     fs::path programWithoutModule() {
         const fs::path copy = temp / "busgame";
