@@ -86,7 +86,7 @@ glm::vec3 TrafficCarDriver::travelDirection() const {
 const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
     RoadHazards* hazards = m_hazards.get();
     eng::GameObject* hull = m_hull.get();
-    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
         return nullptr;
     }
@@ -105,7 +105,7 @@ const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
 bool TrafficCarDriver::holdsUpTheBus() {
     RoadHazards* hazards = m_hazards.get();
     eng::GameObject* hull = m_hull.get();
-    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
         return false;
     }
@@ -116,13 +116,13 @@ bool TrafficCarDriver::holdsUpTheBus() {
     footprint.position = hull->transform().transformPoint(box->center);
     footprint.halfWidth = 0.5f * box->size.x;
     footprint.halfLength = 0.5f * box->size.z;
-    const bool standing = glm::length(getComponent<eng::NavAgent>()->velocity()) < kStandingMps;
+    const bool standing = glm::length(m_agent.of(gameObject())->velocity()) < kStandingMps;
     return m_inBusWay.holds(standing && hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres),
                             engine().time().time(), kInBusWaySeconds);
 }
 
 void TrafficCarDriver::onPhysicsStep() {
-    auto* agent = getComponent<eng::NavAgent>();
+    auto* agent = m_agent.of(gameObject());
     if (!agent || !agent->isOnNavMesh()) {
         return;
     }
@@ -312,7 +312,7 @@ void TrafficCarDriver::turnRound() {
 bool TrafficCarDriver::busComing() {
     RoadHazards* hazards = m_hazards.get();
     eng::GameObject* hull = m_hull.get();
-    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
         return false;
     }
