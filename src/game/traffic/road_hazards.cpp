@@ -19,6 +19,11 @@ glm::vec3 flatForward(const eng::Transform& t) {
     return length > 1e-4f ? f / length : glm::vec3(0.0f, 0.0f, 1.0f);
 }
 
+/// How far a footprint reaches from its middle: half its diagonal.
+float halfDiagonal(const RoadHazards::Hazard& h) {
+    return std::hypot(h.halfLength, h.halfWidth);
+}
+
 uint64_t key(const eng::GameObject& o) {
     return (uint64_t(o.handle().index) << 32) | o.handle().generation;
 }
@@ -125,6 +130,10 @@ void RoadHazards::survey() {
     }
     std::sort(m_seen.begin(), m_seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_last.swap(m_seen);
+    m_halfDiagonals.clear();
+    for (const Hazard& h : m_hazards) {
+        m_halfDiagonals.push_back(halfDiagonal(h));
+    }
 }
 
 const RoadHazards::Hazard* RoadHazards::bus() {
@@ -219,11 +228,11 @@ bool RoadHazards::near(const glm::vec3& point, float metres) {
 }
 
 namespace {
-/// Whether two footprints (rectangles on the ground) overlap once `a` is grown by `margin`.
-bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& b, float margin) {
+/// Whether two footprints (rectangles on the ground) overlap once `a` is grown by `margin`, given
+/// their half diagonals (`reachA` with the margin).
+bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& b, float margin, float reachA,
+                       float reachB) {
     const glm::vec2 ca(a.position.x, a.position.z), cb(b.position.x, b.position.z);
-    const float reachA = std::hypot(a.halfLength, a.halfWidth) + margin,
-                reachB = std::hypot(b.halfLength, b.halfWidth);
     if (glm::distance(ca, cb) > reachA + reachB) {
         return false;
     }
@@ -240,12 +249,19 @@ bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& 
     }
     return true;
 }
+
+bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& b, float margin) {
+    return footprintsOverlap(a, b, margin, halfDiagonal(a) + margin, halfDiagonal(b));
+}
 } // namespace
 
 const RoadHazards::Hazard* RoadHazards::overlapping(const Hazard& probe, float margin, eng::Handle self) {
-    for (const Hazard& h : hazards()) {
+    hazards();
+    const float probeReach = halfDiagonal(probe) + margin;
+    for (size_t i = 0; i < m_hazards.size(); ++i) {
+        const Hazard& h = m_hazards[i];
         if (!(h.object == self) && std::fabs(h.position.y - probe.position.y) < 3.0f &&
-            footprintsOverlap(probe, h, margin)) {
+            footprintsOverlap(probe, h, margin, probeReach, m_halfDiagonals[i])) {
             return &h;
         }
     }
@@ -288,9 +304,10 @@ bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {
         Hazard at = h;
         float heading = std::atan2(h.forward.x, h.forward.z);
         const float step = lookAheadSeconds / static_cast<float>(kArcSamples - 1);
+        const float probeReach = halfDiagonal(probe) + margin, busReach = halfDiagonal(h);
         for (int k = 0; k < kArcSamples; ++k) {
             at.forward = {std::sin(heading), 0.0f, std::cos(heading)};
-            if (footprintsOverlap(probe, at, margin)) {
+            if (footprintsOverlap(probe, at, margin, probeReach, busReach)) {
                 return true;
             }
             const float mid = heading + 0.5f * h.yawRate * step;

@@ -98,6 +98,7 @@ private:
 
     std::vector<Hazard> m_hazards;
     int m_busIndex = -1;
+    std::vector<float> m_halfDiagonals; ///< per hazard
     ComponentLookup<eng::BoxCollider> m_boxes;
     std::vector<float> m_reaches;
     int64_t m_reachesTick = -1;
