@@ -75,6 +75,8 @@ constexpr float kStandingMps = 0.4f;
 constexpr double kVelocityWindowSeconds = 0.2;
 /// Faster than this between two looks an obstacle jumped, m/s.
 constexpr float kJumpMps = 40.0f;
+/// Room for rounding in quick distance tests, metres.
+constexpr float kRoundingMetres = 1.0f;
 
 glm::vec2 pointAlongPath(const std::vector<glm::vec2>& path, float distance) {
     float walked = 0.0f;
@@ -117,6 +119,16 @@ private:
 std::optional<float> distanceIntoZone(const std::vector<glm::vec2>& path, const TrafficView::Obstacle& zone,
                                       float busHalfWidth, float busFront, float maxDistance) {
     constexpr float kStep = 1.0f;
+    // Every point looked at lies no farther along the path than the last distance, so no farther from
+    // the path's start; a point in the zone (grown by half the bus) lies within its half diagonal of the
+    // zone's middle. A zone farther off than both together (and some rounding room) is not entered.
+    if (!path.empty()) {
+        const float farthestAlong = std::max(std::fabs(busFront), std::fabs(busFront + maxDistance));
+        const float zoneReach = std::hypot(zone.halfLength + busHalfWidth, zone.halfWidth + busHalfWidth);
+        if (glm::distance(path.front(), zone.position) > farthestAlong + zoneReach + kRoundingMetres) {
+            return std::nullopt;
+        }
+    }
     const glm::vec2 side = -leftOf(zone.forward);
     PathWalk walk(path);
     for (float d = busFront; d <= busFront + maxDistance; d += kStep) {
