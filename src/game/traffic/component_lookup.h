@@ -54,3 +54,32 @@ private:
 };
 
 } // namespace game
+
+namespace game {
+
+/// A Ref<T> read every step: it answers with the pointer it resolved last while the engine's hierarchy
+/// revision stays the same. Freeing a component (the only way a Ref's answer changes) bumps the revision,
+/// so it answers exactly as the Ref does.
+template <typename T>
+class CachedRef {
+public:
+    CachedRef& operator=(T* component) {
+        m_ref = component;
+        m_revision = ~uint64_t(0);
+        return *this;
+    }
+    T* get(const eng::Engine& engine) {
+        if (m_revision != engine.hierarchyRevision()) {
+            m_revision = engine.hierarchyRevision();
+            m_found = m_ref.get();
+        }
+        return m_found;
+    }
+
+private:
+    eng::Ref<T> m_ref;
+    uint64_t m_revision = ~uint64_t(0);
+    T* m_found = nullptr;
+};
+
+} // namespace game

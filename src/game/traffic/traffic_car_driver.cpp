@@ -73,7 +73,7 @@ const TrafficLanes* TrafficCarDriver::lanes() {
             }
         }
     }
-    return m_lanes.get();
+    return m_lanes.get(engine());
 }
 
 glm::vec3 TrafficCarDriver::travelDirection() const {
@@ -84,7 +84,7 @@ glm::vec3 TrafficCarDriver::travelDirection() const {
 }
 
 const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     eng::GameObject* hull = m_hull.get();
     const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
@@ -103,7 +103,7 @@ const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
 }
 
 bool TrafficCarDriver::holdsUpTheBus() {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     eng::GameObject* hull = m_hull.get();
     const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
@@ -310,7 +310,7 @@ void TrafficCarDriver::turnRound() {
 }
 
 bool TrafficCarDriver::busComing() {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     eng::GameObject* hull = m_hull.get();
     const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {

@@ -79,8 +79,8 @@ private:
 
     CachedComponent<eng::NavAgent> m_agent;
     CachedComponent<eng::BoxCollider> m_hullBox;
-    eng::Ref<TrafficLanes> m_lanes;
-    eng::Ref<RoadHazards> m_hazards;
+    CachedRef<TrafficLanes> m_lanes;
+    CachedRef<RoadHazards> m_hazards;
     eng::ObjectRef m_hull;
     bool m_lanesLooked = false;
     bool m_replan = true;
