@@ -109,6 +109,13 @@ bool TrafficCarDriver::holdsUpTheBus() {
     if (!hazards || !box) {
         return false;
     }
+    const double now = engine().time().time();
+    if (glm::length(m_agent.of(gameObject())->velocity()) >= kStandingMps) {
+        // Moving, it holds nobody up. The hazards are still surveyed now, the moment they would be
+        // looked at, so that the survey sees the traffic as it stands at this point of the step.
+        hazards->hazards();
+        return m_inBusWay.holds(false, now, kInBusWaySeconds);
+    }
     RoadHazards::Hazard footprint;
     glm::vec3 f = hull->transform().forward();
     f.y = 0.0f;
@@ -116,9 +123,8 @@ bool TrafficCarDriver::holdsUpTheBus() {
     footprint.position = hull->transform().transformPoint(box->center);
     footprint.halfWidth = 0.5f * box->size.x;
     footprint.halfLength = 0.5f * box->size.z;
-    const bool standing = glm::length(m_agent.of(gameObject())->velocity()) < kStandingMps;
-    return m_inBusWay.holds(standing && hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres),
-                            engine().time().time(), kInBusWaySeconds);
+    return m_inBusWay.holds(hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres), now,
+                            kInBusWaySeconds);
 }
 
 void TrafficCarDriver::onPhysicsStep() {
