@@ -295,6 +295,7 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
         ob.object = &o;
         m_obstacles.push_back(ob);
     };
+    m_boxes.restart();
     for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kVehicleTraffic)) {
         const auto* box = m_boxes.of(*o);
         if (!box || !box->isActiveAndEnabled()) {
@@ -334,6 +335,7 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
             m_obstacles.push_back(zone);
         }
     }
+    m_capsules.restart();
     for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kPedestrian)) {
         const auto* capsule = m_capsules.of(*o);
         if (!capsule || !capsule->isActiveAndEnabled()) {

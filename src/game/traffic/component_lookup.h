@@ -3,35 +3,48 @@
 #include "engine/core/game_object.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace game {
 
 /// The first live component of type T on objects that are asked about again and again (every physics
-/// step or frame), found once per object and kept while the engine's hierarchy revision stays the same.
-/// That revision changes whenever a component is added or marked destroyed and whenever an object is made,
-/// reparented or freed, which covers everything that can change what GameObject::getComponent answers;
-/// between changes the answer is a hash look-up instead of a type test of every component.
+/// step or frame), in passes over about the same objects in about the same order (a tag's list). Each
+/// answer is kept by its place in the pass and reused while the object at that place and the engine's
+/// hierarchy revision stay the same. That revision changes whenever a component is added or marked
+/// destroyed and whenever an object is made, reparented or freed, which covers everything that can change
+/// what GameObject::getComponent answers; between changes an answer costs a comparison instead of a type
+/// test of every component of the object.
 template <typename T>
 class ComponentLookup {
 public:
+    /// Starts a pass: the next question is the first of the pass.
+    void restart() { m_next = 0; }
+
     T* of(const eng::GameObject& o) {
         const uint64_t revision = o.engine().hierarchyRevision();
         if (revision != m_revision) {
             m_revision = revision;
-            m_found.clear();
+            m_slots.assign(m_slots.size(), Slot{});
         }
-        const eng::Handle h = o.handle();
-        const auto [it, added] = m_found.try_emplace((uint64_t(h.index) << 32) | h.generation, nullptr);
-        if (added) {
-            it->second = o.getComponent<T>();
+        if (m_next >= m_slots.size()) {
+            m_slots.resize(m_next + 1);
         }
-        return it->second;
+        Slot& slot = m_slots[m_next++];
+        if (!(slot.object == o.handle())) {
+            slot.object = o.handle();
+            slot.found = o.getComponent<T>();
+        }
+        return slot.found;
     }
 
 private:
+    struct Slot {
+        eng::Handle object; ///< generation 0 (empty) until filled: no live object matches it
+        T* found = nullptr;
+    };
     uint64_t m_revision = ~uint64_t(0);
-    std::unordered_map<uint64_t, T*> m_found;
+    std::vector<Slot> m_slots;
+    size_t m_next = 0;
 };
 
 /// The same for one object's single component: the object's own field keeps it.

@@ -98,6 +98,7 @@ void RoadHazards::survey() {
         m_hazards.push_back(h);
     }
     m_seen.clear();
+    m_boxes.restart();
     for (eng::GameObject* o : e.findAllWithTag(TrafficTags::kVehicleTraffic)) {
         const auto* box = m_boxes.of(*o);
         if (!box || !box->enabled()) {

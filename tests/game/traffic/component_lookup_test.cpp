@@ -19,25 +19,37 @@ TEST(ComponentLookup, AnswersAsAFreshLookUpWhileComponentsComeAndGo) {
     game::CachedComponent<eng::BoxCollider> hullBox;
     auto agree = [&](eng::GameObject* o, const char* when) {
         SCOPED_TRACE(when);
+        boxes.restart();
         EXPECT_EQ(boxes.of(*o), o->getComponent<eng::BoxCollider>());
         EXPECT_EQ(hullBox.of(*o), o->getComponent<eng::BoxCollider>());
     };
     agree(car, "none yet");
     auto* first = car->addComponent<eng::BoxCollider>();
     agree(car, "one added");
+    boxes.restart();
     EXPECT_NE(boxes.of(*car), nullptr);
     auto* second = car->addComponent<eng::BoxCollider>();
     agree(car, "the first of two");
     agree(other, "another object, asked in between");
     agree(car, "the first object again");
+    // Passes over several objects, in an order that changes from one pass to the next.
+    auto* otherBox = other->addComponent<eng::BoxCollider>();
+    for (const bool swapped : {false, true, false}) {
+        SCOPED_TRACE(swapped ? "swapped" : "in order");
+        boxes.restart();
+        EXPECT_EQ(boxes.of(swapped ? *other : *car), swapped ? otherBox : first);
+        EXPECT_EQ(boxes.of(swapped ? *car : *other), swapped ? first : otherBox);
+    }
     engine.destroy(first);
     agree(car, "the first marked destroyed: the second");
+    boxes.restart();
     EXPECT_EQ(boxes.of(*car), second);
     game_test::runFrames(engine, 1);
     agree(car, "the first freed");
     engine.destroy(second);
     game_test::runFrames(engine, 1);
     agree(car, "none left");
+    boxes.restart();
     EXPECT_EQ(boxes.of(*car), nullptr);
 
     // An object made in a freed object's slot is a different object.
