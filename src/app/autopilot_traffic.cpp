@@ -75,6 +75,8 @@ constexpr float kStandingMps = 0.4f;
 constexpr double kVelocityWindowSeconds = 0.2;
 /// Faster than this between two looks an obstacle jumped, m/s.
 constexpr float kJumpMps = 40.0f;
+/// Room for rounding in quick distance tests, metres.
+constexpr float kRoundingMetres = 1.0f;
 
 glm::vec2 pointAlongPath(const std::vector<glm::vec2>& path, float distance) {
     float walked = 0.0f;
@@ -88,14 +90,49 @@ glm::vec2 pointAlongPath(const std::vector<glm::vec2>& path, float distance) {
     return path.empty() ? glm::vec2(0.0f) : path.back();
 }
 
+/// pointAlongPath for distances that only grow: it goes on from the segment of the last answer
+/// instead of walking the path from its start every time.
+class PathWalk {
+public:
+    explicit PathWalk(const std::vector<glm::vec2>& path) : m_path(path) {}
+
+    glm::vec2 pointAt(float distance) {
+        for (; m_next < m_path.size(); ++m_next) {
+            const glm::vec2 a = m_path[m_next - 1], b = m_path[m_next];
+            const float length = glm::distance(a, b);
+            if (m_walked + length >= distance && length > 1e-4f) {
+                return a + (b - a) * ((distance - m_walked) / length);
+            }
+            m_walked += length;
+        }
+        return m_path.empty() ? glm::vec2(0.0f) : m_path.back();
+    }
+
+private:
+    const std::vector<glm::vec2>& m_path;
+    size_t m_next = 1;
+    float m_walked = 0.0f;
+};
+
 /// Metres from the bus's front along the path to where the bus (half its width either side of the
 /// path) would enter the zone, within `maxDistance`; none when it would not.
 std::optional<float> distanceIntoZone(const std::vector<glm::vec2>& path, const TrafficView::Obstacle& zone,
                                       float busHalfWidth, float busFront, float maxDistance) {
     constexpr float kStep = 1.0f;
+    // Every point looked at lies no farther along the path than the last distance, so no farther from
+    // the path's start; a point in the zone (grown by half the bus) lies within its half diagonal of the
+    // zone's middle. A zone farther off than both together (and some rounding room) is not entered.
+    if (!path.empty()) {
+        const float farthestAlong = std::max(std::fabs(busFront), std::fabs(busFront + maxDistance));
+        const float zoneReach = std::hypot(zone.halfLength + busHalfWidth, zone.halfWidth + busHalfWidth);
+        if (glm::distance(path.front(), zone.position) > farthestAlong + zoneReach + kRoundingMetres) {
+            return std::nullopt;
+        }
+    }
     const glm::vec2 side = -leftOf(zone.forward);
+    PathWalk walk(path);
     for (float d = busFront; d <= busFront + maxDistance; d += kStep) {
-        const glm::vec2 rel = pointAlongPath(path, d) - zone.position;
+        const glm::vec2 rel = walk.pointAt(d) - zone.position;
         if (std::fabs(glm::dot(rel, zone.forward)) <= zone.halfLength + busHalfWidth &&
             std::fabs(glm::dot(rel, side)) <= zone.halfWidth + busHalfWidth) {
             return d - busFront;
@@ -122,23 +159,44 @@ void forEachSegment(const std::vector<glm::vec2>& path, Fn&& fn) {
         walked += length;
     }
 }
-} // namespace
 
-PathPlace placeOnPath(const std::vector<glm::vec2>& path, glm::vec2 p) {
+/// A path's segments as forEachSegment walks them, measured once for many look-ups.
+struct Segment {
+    glm::vec2 start;
+    glm::vec2 tangent;
+    float length;
+    float walked;
+};
+
+std::vector<Segment> segmentsOf(const std::vector<glm::vec2>& path) {
+    std::vector<Segment> out;
+    out.reserve(path.size());
+    forEachSegment(path, [&](glm::vec2 a, glm::vec2 t, float length, float walked) {
+        out.push_back({a, t, length, walked});
+    });
+    return out;
+}
+
+PathPlace placeOnSegments(const std::vector<Segment>& segments, glm::vec2 p) {
     PathPlace best;
     float bestDistance = 1e30f;
-    forEachSegment(path, [&](glm::vec2 a, glm::vec2 t, float length, float walked) {
-        const float u = std::clamp(glm::dot(p - a, t), 0.0f, length);
-        const glm::vec2 c = a + t * u;
+    for (const Segment& s : segments) {
+        const float u = std::clamp(glm::dot(p - s.start, s.tangent), 0.0f, s.length);
+        const glm::vec2 c = s.start + s.tangent * u;
         const float d = glm::distance(p, c);
         if (d < bestDistance) {
             bestDistance = d;
-            best.along = walked + u;
-            best.left = glm::dot(p - c, leftOf(t));
-            best.tangent = t;
+            best.along = s.walked + u;
+            best.left = glm::dot(p - c, leftOf(s.tangent));
+            best.tangent = s.tangent;
         }
-    });
+    }
     return best;
+}
+} // namespace
+
+PathPlace placeOnPath(const std::vector<glm::vec2>& path, glm::vec2 p) {
+    return placeOnSegments(segmentsOf(path), p);
 }
 
 std::vector<glm::vec2> swervedPath(const std::vector<glm::vec2>& path, const Swerve& s, float step) {
@@ -221,21 +279,25 @@ glm::vec2 TrafficView::velocityOf(Track& track, glm::vec2 position, double now) 
 
 void TrafficView::survey(eng::Engine& engine, double now, float busY) {
     m_obstacles.clear();
-    std::unordered_map<uint64_t, Track> seen;
+    // Tracks are kept for what this look sees; the others are dropped after it.
+    ++m_looks;
     auto add = [&](eng::GameObject& o, Obstacle ob) {
         if (std::fabs(o.transform().position().y - busY) > kSameLevelMetres) {
             return;
         }
-        const uint64_t k = key(o);
-        const auto it = m_tracks.find(k);
-        Track track = it != m_tracks.end() ? it->second : startTrack(o, ob.position, now);
+        const auto [it, added] = m_tracks.try_emplace(key(o));
+        Track& track = it->second;
+        if (added) {
+            track = startTrack(o, ob.position, now);
+        }
+        track.look = m_looks;
         ob.velocity = velocityOf(track, ob.position, now);
-        seen.emplace(k, std::move(track));
         ob.object = &o;
         m_obstacles.push_back(ob);
     };
+    m_boxes.restart();
     for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kVehicleTraffic)) {
-        const auto* box = o->getComponent<eng::BoxCollider>();
+        const auto* box = m_boxes.of(*o);
         if (!box || !box->isActiveAndEnabled()) {
             continue;
         }
@@ -273,8 +335,9 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
             m_obstacles.push_back(zone);
         }
     }
+    m_capsules.restart();
     for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kPedestrian)) {
-        const auto* capsule = o->getComponent<eng::CapsuleCollider>();
+        const auto* capsule = m_capsules.of(*o);
         if (!capsule || !capsule->isActiveAndEnabled()) {
             continue;
         }
@@ -286,7 +349,7 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
         ob.pedestrian = true;
         add(*o, ob);
     }
-    m_tracks = std::move(seen);
+    std::erase_if(m_tracks, [this](const auto& entry) { return entry.second.look != m_looks; });
 }
 
 std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm::vec2>& path,
@@ -295,8 +358,9 @@ std::optional<TrafficView::Block> TrafficView::firstBlock(const std::vector<glm:
                                                           const Obstacle* ignore,
                                                           bool predictPedestrians) const {
     std::optional<Block> best;
+    const std::vector<Segment> segments = segmentsOf(path);
     auto consider = [&](const Obstacle& ob, glm::vec2 at, bool predicted, float seconds) {
-        const PathPlace place = placeOnPath(path, at);
+        const PathPlace place = placeOnSegments(segments, at);
         const glm::vec2 n = leftOf(place.tangent), r = -leftOf(ob.forward);
         const float across =
             std::fabs(ob.halfLength * glm::dot(ob.forward, n)) + std::fabs(ob.halfWidth * glm::dot(r, n));

@@ -2,6 +2,7 @@
 #include "app/autopilot_roads.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "game/traffic/component_lookup.h"
 
 #include <glm/vec2.hpp>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace eng {
+class BoxCollider;
+class CapsuleCollider;
 class Engine;
 class NavAgent;
 class SplineMover;
@@ -73,6 +76,8 @@ private:
         bool pooled = false;
         /// The spline mover that walks it along a path, facing the way it goes (none for others).
         eng::Ref<eng::SplineMover> mover;
+        /// The last look that saw it.
+        uint64_t look = 0;
     };
     static Track startTrack(eng::GameObject& o, glm::vec2 position, double now);
     static glm::vec2 velocityOf(Track& track, glm::vec2 position, double now);
@@ -81,6 +86,9 @@ private:
     std::vector<Obstacle> m_zones;
     bool m_zonesFound = false;
     std::unordered_map<uint64_t, Track> m_tracks;
+    uint64_t m_looks = 0;
+    game::ComponentLookup<eng::BoxCollider> m_boxes;
+    game::ComponentLookup<eng::CapsuleCollider> m_capsules;
 };
 
 /// Where a point lies relative to a polyline: metres along it and signed metres to its left.

@@ -264,9 +264,29 @@ MobileDrivingControls* DrivableVehicle::controls() {
     const double now = engine().time().unscaledTime();
     if (now >= m_nextControlsSearch) {
         m_nextControlsSearch = now + kControlsSearchSeconds;
-        mobileControls = engine().findObjectOfType<MobileDrivingControls>();
+        mobileControls = findControls();
     }
     return mobileControls.get();
+}
+
+MobileDrivingControls* DrivableVehicle::findControls() {
+    // Which objects carry the controls changes only with the hierarchy (its revision counts added and
+    // destroyed components and made, moved and freed objects); which of them is active is read now.
+    if (m_controlsRevision != engine().hierarchyRevision()) {
+        m_controlsRevision = engine().hierarchyRevision();
+        m_controlsCarriers.clear();
+        engine().forEachObject([&](GameObject& o) {
+            if (auto* c = o.getComponent<MobileDrivingControls>()) {
+                m_controlsCarriers.push_back(c);
+            }
+        });
+    }
+    for (MobileDrivingControls* c : m_controlsCarriers) {
+        if (c->gameObject().activeInHierarchy()) {
+            return c;
+        }
+    }
+    return nullptr;
 }
 
 VehicleInput DrivableVehicle::gatherInput() {

@@ -137,6 +137,9 @@ private:
     VehicleInput gatherInput();
     float onOffBrake(bool held);
     MobileDrivingControls* controls();
+    /// What Engine::findObjectOfType<MobileDrivingControls> answers, from a list of the objects that
+    /// carry the controls kept while the hierarchy stays the same.
+    MobileDrivingControls* findControls();
     void updateWheels(const VehicleState& s);
     void ensureSounds();
     void updateSounds(const VehicleState& s);
@@ -156,6 +159,8 @@ private:
     bool m_reverseSelected = false;
     int m_impacts = 0;
     double m_nextControlsSearch = 0.0;
+    uint64_t m_controlsRevision = ~uint64_t(0);
+    std::vector<MobileDrivingControls*> m_controlsCarriers;
     std::vector<VehicleEvent> m_pendingEvents;
     std::vector<Ref<AudioSource>> m_sounds;
     float m_lastThrottle = 0.0f;

@@ -64,7 +64,7 @@ void PedestrianWalker::onEnabled() {
     m_inBusWay.reset();
     m_againstBus.reset();
     m_lastHeading = glm::vec3(0.0f);
-    if (auto* agent = m_agent.get(); agent && m_walkSpeed > 0.0f) {
+    if (auto* agent = m_agent.get(engine()); agent && m_walkSpeed > 0.0f) {
         agent->speed = m_walkSpeed;
     }
 }
@@ -78,31 +78,32 @@ bool PedestrianWalker::bind() {
         eng::Transform* parent = transform().parent();
         RoadHazards* hazards = parent ? parent->gameObject().getComponent<RoadHazards>() : nullptr;
         m_hazards = hazards ? hazards : engine().findObjectOfType<RoadHazards>();
-        if (auto* agent = m_agent.get()) {
+        if (auto* agent = m_agent.get(engine())) {
             m_walkSpeed = agent->speed;
         }
         // The spread of the crowd's looks at the traffic.
         m_step = static_cast<int>(gameObject().handle().index);
     }
-    return m_agent.get() != nullptr;
+    return m_agent.get(engine()) != nullptr;
 }
 
 void PedestrianWalker::onPhysicsStep() {
     if (!bind()) {
         return;
     }
-    eng::NavAgent& agent = *m_agent.get();
+    eng::NavAgent& agent = *m_agent.get(engine());
     if (!agent.isOnNavMesh()) {
         // Off the navmesh (pushed off it by a vehicle) nobody walks; pressed against the standing
         // bus there, the pedestrian still leaves its way.
         leaveWhenPressedAgainstBus();
         return;
     }
-    const glm::vec3 velocity = flat(agent.velocity());
+    const glm::vec3 agentVelocity = agent.velocity();
+    const glm::vec3 velocity = flat(agentVelocity);
     if (velocity != glm::vec3(0.0f)) {
         m_lastHeading = velocity;
     }
-    showWalking(glm::length(agent.velocity()) > kWalkingMps);
+    showWalking(glm::length(agentVelocity) > kWalkingMps);
     if (hazardCheckSteps <= 1 || ++m_step % hazardCheckSteps == 0) {
         lookAtTraffic(agent);
     }
@@ -110,7 +111,7 @@ void PedestrianWalker::onPhysicsStep() {
         return;
     }
     const double now = engine().time().time();
-    if (const Footpathian* f = m_footpathian.get(); f && f->turnCount() != m_turnsSeen) {
+    if (const Footpathian* f = m_footpathian.get(engine()); f && f->turnCount() != m_turnsSeen) {
         // A marker has just turned it: off in the marker's direction, but not back where it came from.
         m_turnsSeen = f->turnCount();
         m_mode = Mode::Walking;
@@ -126,7 +127,7 @@ void PedestrianWalker::onPhysicsStep() {
     }
     if (!agent.hasPath()) {
         // A short stop now and then, but never where traffic comes by.
-        RoadHazards* hazards = m_hazards.get();
+        RoadHazards* hazards = m_hazards.get(engine());
         const bool quiet = !hazards || !hazards->near(transform().position(), kQuietMetres);
         if (quiet && engine().random().floatRange(0.0, 1.0) < pauseChance) {
             m_mode = Mode::Pausing;
@@ -138,7 +139,7 @@ void PedestrianWalker::onPhysicsStep() {
 }
 
 void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     if (!hazards) {
         return;
     }
@@ -192,7 +193,7 @@ void PedestrianWalker::lookAtTraffic(eng::NavAgent& agent) {
 }
 
 bool PedestrianWalker::leaveWhenPressedAgainstBus() {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     const glm::vec3 at = transform().position();
     // Pressed there and not getting anywhere (somebody walking past the bus's side moves on).
     bool pressed = hazards && hazards->againstStandingBus(at, kBodyRadiusMetres + kPressedMetres);
@@ -215,7 +216,7 @@ void PedestrianWalker::chooseWay(eng::NavAgent& agent, glm::vec3 desired, glm::v
     const glm::vec3 at = transform().position();
     const float backCos = std::cos(glm::radians(kBackDegrees));
     // Nobody steps off the kerb (down to a crossing) while traffic is near.
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     const bool traffic = hazards && hazards->near(at, kKerbWaitMetres);
     glm::vec3 bestWay(0.0f);
     float bestLength = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
+#include "game/traffic/component_lookup.h"
 #include "game/traffic/road_hazards.h"
 
 #include <glm/glm.hpp>
@@ -55,10 +56,10 @@ private:
     void showWalking(bool walking);
     bool stepsDown(const eng::NavAgent& agent, const glm::vec3& at, const glm::vec3& way, float length) const;
 
-    eng::Ref<eng::NavAgent> m_agent;
-    eng::Ref<Footpathian> m_footpathian;
+    CachedRef<eng::NavAgent> m_agent;
+    CachedRef<Footpathian> m_footpathian;
     eng::Ref<eng::Animator> m_animator;
-    eng::Ref<RoadHazards> m_hazards;
+    CachedRef<RoadHazards> m_hazards;
     bool m_bound = false;
     Mode m_mode = Mode::Walking;
     int m_turnsSeen = 0;

@@ -19,6 +19,11 @@ glm::vec3 flatForward(const eng::Transform& t) {
     return length > 1e-4f ? f / length : glm::vec3(0.0f, 0.0f, 1.0f);
 }
 
+/// How far a footprint reaches from its middle: half its diagonal.
+float halfDiagonal(const RoadHazards::Hazard& h) {
+    return std::hypot(h.halfLength, h.halfWidth);
+}
+
 uint64_t key(const eng::GameObject& o) {
     return (uint64_t(o.handle().index) << 32) | o.handle().generation;
 }
@@ -73,6 +78,7 @@ void RoadHazards::survey() {
     m_surveyedTick = e.time().physicsTicks();
     m_surveyedTime = now;
     m_hazards.clear();
+    m_busIndex = -1;
     if (!m_bus) {
         m_bus = findBus(e);
     }
@@ -88,11 +94,13 @@ void RoadHazards::survey() {
         }
         h.bus = true;
         h.object = bus->handle();
+        m_busIndex = static_cast<int>(m_hazards.size());
         m_hazards.push_back(h);
     }
     m_seen.clear();
+    m_boxes.restart();
     for (eng::GameObject* o : e.findAllWithTag(TrafficTags::kVehicleTraffic)) {
-        const auto* box = o->getComponent<eng::BoxCollider>();
+        const auto* box = m_boxes.of(*o);
         if (!box || !box->enabled()) {
             continue;
         }
@@ -123,13 +131,55 @@ void RoadHazards::survey() {
     }
     std::sort(m_seen.begin(), m_seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_last.swap(m_seen);
+    m_halfDiagonals.clear();
+    for (const Hazard& h : m_hazards) {
+        m_halfDiagonals.push_back(halfDiagonal(h));
+    }
+}
+
+const RoadHazards::Hazard* RoadHazards::bus() {
+    hazards();
+    return m_busIndex >= 0 ? &m_hazards[static_cast<size_t>(m_busIndex)] : nullptr;
+}
+
+const std::vector<float>& RoadHazards::pathReaches() {
+    const std::vector<Hazard>& list = hazards();
+    if (m_reachesTick == m_surveyedTick && m_reachesFor == glm::vec2(lookAheadSeconds, clearanceMetres)) {
+        return m_reaches;
+    }
+    m_reachesTick = m_surveyedTick;
+    m_reachesFor = {lookAheadSeconds, clearanceMetres};
+    m_reaches.clear();
+    for (const Hazard& h : list) {
+        const bool moving = std::fabs(h.speed) > kStandingMps;
+        // Every place along the arc lies within `reach` of where the hazard is now, and a point in
+        // the footprint there within the footprint's half diagonal of that place: a point farther
+        // off than both together cannot be in its path.
+        const float halfDiagonal =
+            std::hypot(h.halfLength + clearanceMetres + kStandingReachMetres, h.halfWidth + clearanceMetres);
+        m_reaches.push_back((moving ? pathReach(h) : 0.0f) + halfDiagonal + kSlackMetres);
+    }
+    return m_reaches;
+}
+
+float RoadHazards::pathReach(const Hazard& h) const {
+    // Over the way it covers in lookAheadSeconds, but never less than a minimum reach, so that a slow
+    // vehicle is seen coming in time too.
+    return std::max(std::fabs(h.speed) * lookAheadSeconds, kMovingReachMetres);
 }
 
 std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point) {
     std::optional<Escape> best;
     float bestSeconds = 1e9f;
-    for (const Hazard& h : hazards()) {
+    const std::vector<float>& farthestOf = pathReaches();
+    for (size_t i = 0; i < m_hazards.size(); ++i) {
+        const Hazard& h = m_hazards[i];
         if (std::fabs(point.y - h.position.y) > 3.0f) {
+            continue;
+        }
+        const float farthest = farthestOf[i];
+        const glm::vec2 offset(point.x - h.position.x, point.z - h.position.z);
+        if (glm::dot(offset, offset) > farthest * farthest) {
             continue;
         }
         const bool moving = std::fabs(h.speed) > kStandingMps;
@@ -137,22 +187,10 @@ std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point
         glm::vec3 at = h.position;
         float heading = std::atan2(h.forward.x, h.forward.z);
         const int samples = moving ? kArcSamples : 1;
-        // Over the way it covers in lookAheadSeconds, but never less than a minimum reach, so that
-        // a slow vehicle is seen coming in time too.
-        const float reach = std::max(std::fabs(h.speed) * lookAheadSeconds, kMovingReachMetres);
+        const float reach = pathReach(h);
         const float step = reach / std::fabs(std::max(std::fabs(h.speed), kStandingMps)) /
                            static_cast<float>(kArcSamples - 1);
         const float travel = h.speed >= 0.0f ? 1.0f : -1.0f;
-        // Every place along the arc lies within `reach` of where the hazard is now, and a point in
-        // the footprint there within the footprint's half diagonal of that place: a point farther
-        // off than both together cannot be in its path.
-        const float halfDiagonal =
-            std::hypot(h.halfLength + clearanceMetres + kStandingReachMetres, h.halfWidth + clearanceMetres);
-        const float farthest = (moving ? reach : 0.0f) + halfDiagonal + kSlackMetres;
-        const glm::vec2 offset(point.x - h.position.x, point.z - h.position.z);
-        if (glm::dot(offset, offset) > farthest * farthest) {
-            continue;
-        }
         for (int k = 0; k < samples; ++k) {
             const glm::vec3 f(std::sin(heading), 0.0f, std::cos(heading));
             const glm::vec3 right(-f.z, 0.0f, f.x);
@@ -191,11 +229,11 @@ bool RoadHazards::near(const glm::vec3& point, float metres) {
 }
 
 namespace {
-/// Whether two footprints (rectangles on the ground) overlap once `a` is grown by `margin`.
-bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& b, float margin) {
+/// Whether two footprints (rectangles on the ground) overlap once `a` is grown by `margin`, given
+/// their half diagonals (`reachA` with the margin).
+bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& b, float margin, float reachA,
+                       float reachB) {
     const glm::vec2 ca(a.position.x, a.position.z), cb(b.position.x, b.position.z);
-    const float reachA = std::hypot(a.halfLength, a.halfWidth) + margin,
-                reachB = std::hypot(b.halfLength, b.halfWidth);
     if (glm::distance(ca, cb) > reachA + reachB) {
         return false;
     }
@@ -212,12 +250,19 @@ bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& 
     }
     return true;
 }
+
+bool footprintsOverlap(const RoadHazards::Hazard& a, const RoadHazards::Hazard& b, float margin) {
+    return footprintsOverlap(a, b, margin, halfDiagonal(a) + margin, halfDiagonal(b));
+}
 } // namespace
 
 const RoadHazards::Hazard* RoadHazards::overlapping(const Hazard& probe, float margin, eng::Handle self) {
-    for (const Hazard& h : hazards()) {
+    hazards();
+    const float probeReach = halfDiagonal(probe) + margin;
+    for (size_t i = 0; i < m_hazards.size(); ++i) {
+        const Hazard& h = m_hazards[i];
         if (!(h.object == self) && std::fabs(h.position.y - probe.position.y) < 3.0f &&
-            footprintsOverlap(probe, h, margin)) {
+            footprintsOverlap(probe, h, margin, probeReach, m_halfDiagonals[i])) {
             return &h;
         }
     }
@@ -225,13 +270,8 @@ const RoadHazards::Hazard* RoadHazards::overlapping(const Hazard& probe, float m
 }
 
 bool RoadHazards::busOverlaps(const Hazard& probe, float margin) {
-    for (const Hazard& h : hazards()) {
-        if (h.bus && std::fabs(h.position.y - probe.position.y) < 3.0f &&
-            footprintsOverlap(probe, h, margin)) {
-            return true;
-        }
-    }
-    return false;
+    const Hazard* h = bus();
+    return h && std::fabs(h->position.y - probe.position.y) < 3.0f && footprintsOverlap(probe, *h, margin);
 }
 
 std::optional<glm::vec3> RoadHazards::pushedOut(const glm::vec3& point, float radius) {
@@ -260,16 +300,15 @@ std::optional<glm::vec3> RoadHazards::pushedOut(const glm::vec3& point, float ra
 }
 
 bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {
-    for (const Hazard& h : hazards()) {
-        if (!h.bus || std::fabs(h.speed) <= kStandingMps) {
-            continue;
-        }
+    if (const Hazard* bus = this->bus(); bus && std::fabs(bus->speed) > kStandingMps) {
+        const Hazard& h = *bus;
         Hazard at = h;
         float heading = std::atan2(h.forward.x, h.forward.z);
         const float step = lookAheadSeconds / static_cast<float>(kArcSamples - 1);
+        const float probeReach = halfDiagonal(probe) + margin, busReach = halfDiagonal(h);
         for (int k = 0; k < kArcSamples; ++k) {
             at.forward = {std::sin(heading), 0.0f, std::cos(heading)};
-            if (footprintsOverlap(probe, at, margin)) {
+            if (footprintsOverlap(probe, at, margin, probeReach, busReach)) {
                 return true;
             }
             const float mid = heading + 0.5f * h.yawRate * step;
@@ -281,12 +320,10 @@ bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {
 }
 
 std::optional<RoadHazards::Escape> RoadHazards::outOfStandingBusWay(const Hazard& probe, float reach) {
-    for (const Hazard& h : hazards()) {
-        if (!h.bus) {
-            continue;
-        }
+    if (const Hazard* bus = this->bus()) {
+        const Hazard& h = *bus;
         if (std::fabs(h.speed) > kBusStillMps || std::fabs(probe.position.y - h.position.y) > 3.0f) {
-            continue;
+            return std::nullopt;
         }
         const glm::vec3 right(-h.forward.z, 0.0f, h.forward.x);
         const glm::vec3 probeRight(-probe.forward.z, 0.0f, probe.forward.x);
@@ -310,8 +347,9 @@ std::optional<RoadHazards::Escape> RoadHazards::outOfStandingBusWay(const Hazard
 }
 
 bool RoadHazards::againstStandingBus(const glm::vec3& point, float reach) {
-    for (const Hazard& h : hazards()) {
-        if (h.bus && std::fabs(h.speed) <= kBusStillMps && std::fabs(point.y - h.position.y) <= 3.0f) {
+    if (const Hazard* bus = this->bus()) {
+        const Hazard& h = *bus;
+        if (std::fabs(h.speed) <= kBusStillMps && std::fabs(point.y - h.position.y) <= 3.0f) {
             const glm::vec3 right(-h.forward.z, 0.0f, h.forward.x);
             const glm::vec3 rel = point - h.position;
             return std::fabs(glm::dot(rel, h.forward)) < h.halfLength + reach &&
@@ -322,20 +360,16 @@ bool RoadHazards::againstStandingBus(const glm::vec3& point, float reach) {
 }
 
 bool RoadHazards::standingBusAcross(const Hazard& vehicle, float reach) {
-    for (const Hazard& h : hazards()) {
-        if (!h.bus || std::fabs(h.speed) > kBusStillMps ||
-            std::fabs(vehicle.position.y - h.position.y) > 3.0f ||
-            glm::dot(h.forward, vehicle.forward) > kQueueSameWayCos) {
-            continue;
-        }
-        Hazard ahead = vehicle;
-        ahead.halfLength = 0.5f * reach;
-        ahead.position = vehicle.position + vehicle.forward * (vehicle.halfLength + 0.5f * reach);
-        if (footprintsOverlap(ahead, h, 0.0f)) {
-            return true;
-        }
+    const Hazard* bus = this->bus();
+    if (!bus || std::fabs(bus->speed) > kBusStillMps ||
+        std::fabs(vehicle.position.y - bus->position.y) > 3.0f ||
+        glm::dot(bus->forward, vehicle.forward) > kQueueSameWayCos) {
+        return false;
     }
-    return false;
+    Hazard ahead = vehicle;
+    ahead.halfLength = 0.5f * reach;
+    ahead.position = vehicle.position + vehicle.forward * (vehicle.halfLength + 0.5f * reach);
+    return footprintsOverlap(ahead, *bus, 0.0f);
 }
 
 void RoadHazards::describe(eng::TypeBuilder<RoadHazards>& t) {

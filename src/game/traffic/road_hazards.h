@@ -2,11 +2,16 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/registry.h"
+#include "game/traffic/component_lookup.h"
 
 #include <glm/glm.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace eng {
+class BoxCollider;
+}
 
 namespace game {
 
@@ -50,6 +55,8 @@ public:
     std::optional<Escape> escapeFor(const glm::vec3& point);
 
     const std::vector<Hazard>& hazards();
+    /// The bus's entry of hazards(), none while there is no active bus.
+    const Hazard* bus();
     /// Some hazard is within `metres` of the point.
     bool near(const glm::vec3& point, float metres);
     /// The first hazard but the one of `self` whose footprint, grown by `margin`, overlaps `probe`'s.
@@ -84,8 +91,18 @@ public:
 
 private:
     void survey();
+    /// How far the path of a moving hazard reaches from where it is now, metres.
+    float pathReach(const Hazard& h) const;
+    /// Per hazard of this survey: farther off than this a point cannot be in its path (escapeFor).
+    const std::vector<float>& pathReaches();
 
     std::vector<Hazard> m_hazards;
+    int m_busIndex = -1;
+    std::vector<float> m_halfDiagonals; ///< per hazard
+    ComponentLookup<eng::BoxCollider> m_boxes;
+    std::vector<float> m_reaches;
+    int64_t m_reachesTick = -1;
+    glm::vec2 m_reachesFor{0.0f}; ///< lookAheadSeconds and clearanceMetres they were measured with
     int64_t m_surveyedTick = -1;
     double m_surveyedTime = 0.0;
     eng::ObjectRef m_bus;

@@ -73,7 +73,7 @@ const TrafficLanes* TrafficCarDriver::lanes() {
             }
         }
     }
-    return m_lanes.get();
+    return m_lanes.get(engine());
 }
 
 glm::vec3 TrafficCarDriver::travelDirection() const {
@@ -84,9 +84,9 @@ glm::vec3 TrafficCarDriver::travelDirection() const {
 }
 
 const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     eng::GameObject* hull = m_hull.get();
-    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
         return nullptr;
     }
@@ -103,11 +103,18 @@ const RoadHazards::Hazard* TrafficCarDriver::aboutToHit(float speedMps) {
 }
 
 bool TrafficCarDriver::holdsUpTheBus() {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     eng::GameObject* hull = m_hull.get();
-    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
         return false;
+    }
+    const double now = engine().time().time();
+    if (glm::length(m_agent.of(gameObject())->velocity()) >= kStandingMps) {
+        // Moving, it holds nobody up. The hazards are still surveyed now, the moment they would be
+        // looked at, so that the survey sees the traffic as it stands at this point of the step.
+        hazards->hazards();
+        return m_inBusWay.holds(false, now, kInBusWaySeconds);
     }
     RoadHazards::Hazard footprint;
     glm::vec3 f = hull->transform().forward();
@@ -116,13 +123,12 @@ bool TrafficCarDriver::holdsUpTheBus() {
     footprint.position = hull->transform().transformPoint(box->center);
     footprint.halfWidth = 0.5f * box->size.x;
     footprint.halfLength = 0.5f * box->size.z;
-    const bool standing = glm::length(getComponent<eng::NavAgent>()->velocity()) < kStandingMps;
-    return m_inBusWay.holds(standing && hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres),
-                            engine().time().time(), kInBusWaySeconds);
+    return m_inBusWay.holds(hazards->holdsUpStandingBus(footprint, kBusWayMetres, kOwnWayMetres), now,
+                            kInBusWaySeconds);
 }
 
 void TrafficCarDriver::onPhysicsStep() {
-    auto* agent = getComponent<eng::NavAgent>();
+    auto* agent = m_agent.of(gameObject());
     if (!agent || !agent->isOnNavMesh()) {
         return;
     }
@@ -310,9 +316,9 @@ void TrafficCarDriver::turnRound() {
 }
 
 bool TrafficCarDriver::busComing() {
-    RoadHazards* hazards = m_hazards.get();
+    RoadHazards* hazards = m_hazards.get(engine());
     eng::GameObject* hull = m_hull.get();
-    const auto* box = hull ? hull->getComponent<eng::BoxCollider>() : nullptr;
+    const auto* box = hull ? m_hullBox.of(*hull) : nullptr;
     if (!hazards || !box) {
         return false;
     }

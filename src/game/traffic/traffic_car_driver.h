@@ -2,6 +2,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/registry.h"
+#include "game/traffic/component_lookup.h"
 #include "game/traffic/road_hazards.h"
 #include "game/traffic/traffic_lanes.h"
 
@@ -9,8 +10,9 @@
 #include <vector>
 
 namespace eng {
+class BoxCollider;
 class NavAgent;
-}
+} // namespace eng
 
 namespace game {
 
@@ -75,8 +77,10 @@ private:
     /// Would the vehicle run into the bus or another vehicle if it moved on now?
     const RoadHazards::Hazard* aboutToHit(float speedMps);
 
-    eng::Ref<TrafficLanes> m_lanes;
-    eng::Ref<RoadHazards> m_hazards;
+    CachedComponent<eng::NavAgent> m_agent;
+    CachedComponent<eng::BoxCollider> m_hullBox;
+    CachedRef<TrafficLanes> m_lanes;
+    CachedRef<RoadHazards> m_hazards;
     eng::ObjectRef m_hull;
     bool m_lanesLooked = false;
     bool m_replan = true;

@@ -123,7 +123,7 @@ bool VehicleWithPathMover::lookUpHazards() {
 
 RoadHazards::Hazard VehicleWithPathMover::footprint() const {
     const eng::GameObject* hull = m_hull.get();
-    const auto* box = hull->getComponent<eng::BoxCollider>();
+    const auto* box = m_hullBox.of(*hull);
     RoadHazards::Hazard footprint;
     glm::vec3 f = hull->transform().forward();
     f.y = 0.0f;
@@ -169,10 +169,7 @@ void VehicleWithPathMover::giveWayToTheBus() {
     m_standoff.reset();
     eng::SplineMover* m = mover();
     eng::WaypointPath* path = m ? m->pathComponent() : nullptr;
-    const RoadHazards::Hazard* bus = nullptr;
-    for (const RoadHazards::Hazard& h : m_hazards.get()->hazards()) {
-        bus = h.bus ? &h : bus;
-    }
+    const RoadHazards::Hazard* bus = m_hazards.get()->bus();
     if (!path || path->waypointCount() == 0 || !bus) {
         return;
     }

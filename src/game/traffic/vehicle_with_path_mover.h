@@ -79,6 +79,7 @@ private:
     StandoffClock m_standoff;
     eng::Ref<RoadHazards> m_hazards;
     eng::ObjectRef m_hull;
+    mutable CachedComponent<eng::BoxCollider> m_hullBox;
     bool m_hazardsLooked = false;
     /// The mover stands because the bus was right in front of it (not by the stop rule).
     bool m_heldForBus = false;

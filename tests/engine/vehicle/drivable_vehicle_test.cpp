@@ -217,6 +217,37 @@ TEST(DrivableVehicle, ReadsTheOnScreenControlsAndTheKeys) {
     EXPECT_EQ(s.vehicle->lastInput().brake, 0.0f);
 }
 
+TEST(DrivableVehicle, FindsOnScreenControlsThatAreSwitchedOnAddedOrReplacedLater) {
+    VehicleScene s;
+    s.vehicle->StartEngine();
+    auto holdPedalOf = [&](GameObject* hud) {
+        auto* controls = hud->addComponent<MobileDrivingControls>();
+        auto* pedal = s.object("Accelerator", hud)->addComponent<PedalControl>();
+        controls->acceleratorPedal = pedal;
+        pedal->setHeld(true);
+        return pedal;
+    };
+    // Controls that are there but switched off are not read; once switched on they are, within about
+    // a second, though nothing was added or removed meanwhile.
+    GameObject* first = s.object("FirstHud");
+    PedalControl* pedal = holdPedalOf(first);
+    first->setActive(false);
+    s.seconds(1.5);
+    EXPECT_EQ(s.vehicle->lastInput().throttle, 0.0f);
+    first->setActive(true);
+    pedal->setHeld(true);
+    s.seconds(1.5);
+    EXPECT_EQ(s.vehicle->lastInput().throttle, 1.0f) << "controls switched on are found";
+
+    // The controls go; others added later are found in turn.
+    s.engine.destroy(first);
+    s.seconds(1.5);
+    EXPECT_EQ(s.vehicle->lastInput().throttle, 0.0f) << "no controls, no throttle";
+    holdPedalOf(s.object("SecondHud"));
+    s.seconds(1.5);
+    EXPECT_EQ(s.vehicle->lastInput().throttle, 1.0f) << "controls added later are found";
+}
+
 TEST(DrivableVehicle, AnOnOffBrakeGoesFromFirmToFullWhenHeld) {
     VehicleScene s;
     GameObject* hud = s.object("HUD");
