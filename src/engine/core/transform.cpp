@@ -46,11 +46,14 @@ glm::vec3 Transform::quatToEuler(const glm::quat& qIn) {
 }
 
 void Transform::markDirty() {
-    // Already dirty: nothing below was computed since, so all of it is dirty (and told) too.
-    if (m_dirty) {
+    // Stale already (matrix and rotation): nothing below was computed since, so all of it is stale
+    // (and told) too. A dirty matrix under a rotation still cached goes on down: the rotations below
+    // may be cached as well. Whatever is dirty was told when it became so.
+    if (stale()) {
         return;
     }
     m_dirty = true;
+    m_rotationCached = false;
     reportMove();
     for (Transform* c : m_children) {
         c->markDirty();
@@ -58,11 +61,12 @@ void Transform::markDirty() {
 }
 
 void Transform::changed() {
-    const bool wasDirty = m_dirty;
+    const bool wasStale = stale();
     m_dirty = true;
+    m_rotationCached = false;
     reportMove();
-    if (wasDirty) {
-        return; // as in markDirty: everything below is dirty (and told) already
+    if (wasStale) {
+        return; // as in markDirty: everything below is stale (and told) already
     }
     for (Transform* c : m_children) {
         c->markDirty();
@@ -126,7 +130,13 @@ void Transform::setPosition(const glm::vec3& p) {
 }
 
 glm::quat Transform::rotation() const {
-    return m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+    // Kept until this transform or one above changes: the same product every time it is asked for.
+    // A root's flag is set too, so that a rotation cached below it always has its own set.
+    if (!m_rotationCached) {
+        m_rotation = m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+        m_rotationCached = true;
+    }
+    return m_rotation;
 }
 
 void Transform::setRotation(const glm::quat& q) {

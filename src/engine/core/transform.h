@@ -90,6 +90,8 @@ private:
     void markDirty();
     /// This transform's own place changed.
     void changed();
+    /// Neither the matrix nor the world rotation is cached: the same holds for everything below.
+    bool stale() const { return m_dirty && !m_rotationCached; }
     void reportMove() {
         if (m_listener && !m_moveReported) {
             m_moveReported = true;
@@ -105,6 +107,8 @@ private:
     std::vector<Transform*> m_children;
     mutable glm::mat4 m_world{1.0f};
     mutable bool m_dirty = true;
+    mutable glm::quat m_rotation{1.0f, 0.0f, 0.0f, 0.0f}; // world rotation, while m_rotationCached
+    mutable bool m_rotationCached = false;
     // While a listener is set, a dirty matrix is always reported: setting and acknowledging compute
     // the matrix, so a change that finds it dirty already was told.
     TransformListener* m_listener = nullptr;
