@@ -60,14 +60,10 @@ void Transform::markDirty() {
     }
 }
 
-void Transform::changed() {
-    const bool wasStale = stale();
+void Transform::changedFromCached() {
     m_dirty = true;
     m_rotationCached = false;
     reportMove();
-    if (wasStale) {
-        return; // as in markDirty: everything below is stale (and told) already
-    }
     for (Transform* c : m_children) {
         c->markDirty();
     }

@@ -89,7 +89,15 @@ private:
     /// An ancestor's world matrix changed: so did this one's and its children's.
     void markDirty();
     /// This transform's own place changed.
-    void changed();
+    void changed() {
+        if (stale()) {
+            reportMove(); // as in markDirty: everything below is stale (and told) already
+            return;
+        }
+        changedFromCached();
+    }
+    /// changed() of a transform whose matrix or rotation was cached.
+    void changedFromCached();
     /// Neither the matrix nor the world rotation is cached: the same holds for everything below.
     bool stale() const { return m_dirty && !m_rotationCached; }
     void reportMove() {
@@ -99,20 +107,21 @@ private:
         }
     }
 
+    // What a write looks at first, together: an animated bone's write touches one cache line.
     GameObject* m_owner;
-    glm::vec3 m_localPosition{0.0f};
-    glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 m_localScale{1.0f};
-    Transform* m_parent = nullptr;
-    std::vector<Transform*> m_children;
-    mutable glm::mat4 m_world{1.0f};
-    mutable bool m_dirty = true;
-    mutable glm::quat m_rotation{1.0f, 0.0f, 0.0f, 0.0f}; // world rotation, while m_rotationCached
-    mutable bool m_rotationCached = false;
     // While a listener is set, a dirty matrix is always reported: setting and acknowledging compute
     // the matrix, so a change that finds it dirty already was told.
     TransformListener* m_listener = nullptr;
+    mutable bool m_dirty = true;
+    mutable bool m_rotationCached = false;
     bool m_moveReported = false;
+    glm::vec3 m_localPosition{0.0f};
+    glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Transform* m_parent = nullptr;
+    glm::vec3 m_localScale{1.0f};
+    std::vector<Transform*> m_children;
+    mutable glm::quat m_rotation{1.0f, 0.0f, 0.0f, 0.0f}; // world rotation, while m_rotationCached
+    mutable glm::mat4 m_world{1.0f};
 };
 
 } // namespace eng
