@@ -52,20 +52,19 @@ void Transform::markDirty() {
     if (stale()) {
         return;
     }
-    m_dirty = true;
-    m_rotationCached = false;
-    reportMove();
-    for (Transform* c : m_children) {
-        c->markDirty();
-    }
+    changedFromCached();
 }
 
 void Transform::changedFromCached() {
     m_dirty = true;
     m_rotationCached = false;
+    m_inverseCached = false;
     reportMove();
-    for (Transform* c : m_children) {
-        c->markDirty();
+    if (m_childCached) {
+        for (Transform* c : m_children) {
+            c->markDirty();
+        }
+        m_childCached = false; // all of them stale now
     }
 }
 
@@ -106,10 +105,24 @@ const glm::mat4& Transform::localToWorld() const {
     if (m_dirty) {
         glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
                           glm::scale(glm::mat4(1.0f), m_localScale);
-        m_world = m_parent ? m_parent->localToWorld() * local : local;
+        if (m_parent) {
+            m_world = m_parent->localToWorld() * local;
+            m_parent->m_childCached = true;
+        } else {
+            m_world = local;
+        }
         m_dirty = false;
     }
     return m_world;
+}
+
+const glm::mat4& Transform::worldToLocal() const {
+    const glm::mat4& world = localToWorld();
+    if (!m_inverseCached) {
+        m_worldInverse = glm::inverse(world);
+        m_inverseCached = true;
+    }
+    return m_worldInverse;
 }
 
 glm::vec3 Transform::position() const {
@@ -129,7 +142,12 @@ glm::quat Transform::rotation() const {
     // Kept until this transform or one above changes: the same product every time it is asked for.
     // A root's flag is set too, so that a rotation cached below it always has its own set.
     if (!m_rotationCached) {
-        m_rotation = m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+        if (m_parent) {
+            m_rotation = glm::normalize(m_parent->rotation() * m_localRotation);
+            m_parent->m_childCached = true;
+        } else {
+            m_rotation = m_localRotation;
+        }
         m_rotationCached = true;
     }
     return m_rotation;
@@ -189,7 +207,7 @@ glm::vec3 Transform::transformPoint(const glm::vec3& local) const {
 }
 
 glm::vec3 Transform::inverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(glm::inverse(localToWorld()) * glm::vec4(world, 1.0f));
+    return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
 }
 
 size_t Transform::siblingIndex() const {

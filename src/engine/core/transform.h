@@ -61,7 +61,7 @@ public:
     void lookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
     const glm::mat4& localToWorld() const;
-    glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    const glm::mat4& worldToLocal() const;
     glm::vec3 transformPoint(const glm::vec3& local) const;
     glm::vec3 inverseTransformPoint(const glm::vec3& world) const;
 
@@ -114,6 +114,10 @@ private:
     TransformListener* m_listener = nullptr;
     mutable bool m_dirty = true;
     mutable bool m_rotationCached = false;
+    // Some child may have computed its matrix or rotation since this one's change last went down:
+    // while false, every child is stale and a change need not visit them.
+    mutable bool m_childCached = false;
+    mutable bool m_inverseCached = false; // m_worldInverse matches m_world (never while dirty)
     bool m_moveReported = false;
     glm::vec3 m_localPosition{0.0f};
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -122,6 +126,7 @@ private:
     std::vector<Transform*> m_children;
     mutable glm::quat m_rotation{1.0f, 0.0f, 0.0f, 0.0f}; // world rotation, while m_rotationCached
     mutable glm::mat4 m_world{1.0f};
+    mutable glm::mat4 m_worldInverse{1.0f};
 };
 
 } // namespace eng
