@@ -46,26 +46,25 @@ glm::vec3 Transform::quatToEuler(const glm::quat& qIn) {
 }
 
 void Transform::markDirty() {
-    // Already dirty: nothing below was computed since, so all of it is dirty (and told) too.
-    if (m_dirty) {
+    // Stale already (matrix and rotation): nothing below was computed since, so all of it is stale
+    // (and told) too. A dirty matrix under a rotation still cached goes on down: the rotations below
+    // may be cached as well. Whatever is dirty was told when it became so.
+    if (stale()) {
         return;
     }
-    m_dirty = true;
-    reportMove();
-    for (Transform* c : m_children) {
-        c->markDirty();
-    }
+    changedFromCached();
 }
 
-void Transform::changed() {
-    const bool wasDirty = m_dirty;
+void Transform::changedFromCached() {
     m_dirty = true;
+    m_rotationCached = false;
+    m_inverseCached = false;
     reportMove();
-    if (wasDirty) {
-        return; // as in markDirty: everything below is dirty (and told) already
-    }
-    for (Transform* c : m_children) {
-        c->markDirty();
+    if (m_childCached) {
+        for (Transform* c : m_children) {
+            c->markDirty();
+        }
+        m_childCached = false; // all of them stale now
     }
 }
 
@@ -106,10 +105,24 @@ const glm::mat4& Transform::localToWorld() const {
     if (m_dirty) {
         glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
                           glm::scale(glm::mat4(1.0f), m_localScale);
-        m_world = m_parent ? m_parent->localToWorld() * local : local;
+        if (m_parent) {
+            m_world = m_parent->localToWorld() * local;
+            m_parent->m_childCached = true;
+        } else {
+            m_world = local;
+        }
         m_dirty = false;
     }
     return m_world;
+}
+
+const glm::mat4& Transform::worldToLocal() const {
+    const glm::mat4& world = localToWorld();
+    if (!m_inverseCached) {
+        m_worldInverse = glm::inverse(world);
+        m_inverseCached = true;
+    }
+    return m_worldInverse;
 }
 
 glm::vec3 Transform::position() const {
@@ -126,7 +139,18 @@ void Transform::setPosition(const glm::vec3& p) {
 }
 
 glm::quat Transform::rotation() const {
-    return m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+    // Kept until this transform or one above changes: the same product every time it is asked for.
+    // A root's flag is set too, so that a rotation cached below it always has its own set.
+    if (!m_rotationCached) {
+        if (m_parent) {
+            m_rotation = glm::normalize(m_parent->rotation() * m_localRotation);
+            m_parent->m_childCached = true;
+        } else {
+            m_rotation = m_localRotation;
+        }
+        m_rotationCached = true;
+    }
+    return m_rotation;
 }
 
 void Transform::setRotation(const glm::quat& q) {
@@ -183,7 +207,7 @@ glm::vec3 Transform::transformPoint(const glm::vec3& local) const {
 }
 
 glm::vec3 Transform::inverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(glm::inverse(localToWorld()) * glm::vec4(world, 1.0f));
+    return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
 }
 
 size_t Transform::siblingIndex() const {

@@ -61,7 +61,7 @@ public:
     void lookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
     const glm::mat4& localToWorld() const;
-    glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    const glm::mat4& worldToLocal() const;
     glm::vec3 transformPoint(const glm::vec3& local) const;
     glm::vec3 inverseTransformPoint(const glm::vec3& world) const;
 
@@ -89,7 +89,17 @@ private:
     /// An ancestor's world matrix changed: so did this one's and its children's.
     void markDirty();
     /// This transform's own place changed.
-    void changed();
+    void changed() {
+        if (stale()) {
+            reportMove(); // as in markDirty: everything below is stale (and told) already
+            return;
+        }
+        changedFromCached();
+    }
+    /// changed() of a transform whose matrix or rotation was cached.
+    void changedFromCached();
+    /// Neither the matrix nor the world rotation is cached: the same holds for everything below.
+    bool stale() const { return m_dirty && !m_rotationCached; }
     void reportMove() {
         if (m_listener && !m_moveReported) {
             m_moveReported = true;
@@ -97,18 +107,26 @@ private:
         }
     }
 
+    // What a write looks at first, together: an animated bone's write touches one cache line.
     GameObject* m_owner;
-    glm::vec3 m_localPosition{0.0f};
-    glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 m_localScale{1.0f};
-    Transform* m_parent = nullptr;
-    std::vector<Transform*> m_children;
-    mutable glm::mat4 m_world{1.0f};
-    mutable bool m_dirty = true;
     // While a listener is set, a dirty matrix is always reported: setting and acknowledging compute
     // the matrix, so a change that finds it dirty already was told.
     TransformListener* m_listener = nullptr;
+    mutable bool m_dirty = true;
+    mutable bool m_rotationCached = false;
+    // Some child may have computed its matrix or rotation since this one's change last went down:
+    // while false, every child is stale and a change need not visit them.
+    mutable bool m_childCached = false;
+    mutable bool m_inverseCached = false; // m_worldInverse matches m_world (never while dirty)
     bool m_moveReported = false;
+    glm::vec3 m_localPosition{0.0f};
+    glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Transform* m_parent = nullptr;
+    glm::vec3 m_localScale{1.0f};
+    std::vector<Transform*> m_children;
+    mutable glm::quat m_rotation{1.0f, 0.0f, 0.0f, 0.0f}; // world rotation, while m_rotationCached
+    mutable glm::mat4 m_world{1.0f};
+    mutable glm::mat4 m_worldInverse{1.0f};
 };
 
 } // namespace eng

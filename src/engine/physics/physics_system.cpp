@@ -176,7 +176,7 @@ void PhysicsSystem::attach(Rigidbody& body) {
     }
     body.m_system = this;
     m_bodies.push_back(&body);
-    m_bodyByObject[handleToUserId(body.gameObject().handle())] = &body;
+    m_byObject.at(body.gameObject().handle()).body = &body;
     m_bodiesDirty = true;
     queueBindBelow(body.gameObject());
 }
@@ -195,17 +195,17 @@ void PhysicsSystem::detach(Rigidbody& body) {
         std::erase(m_floating, &body);
         body.m_floating = false;
     }
-    const uint64_t objectKey = handleToUserId(body.gameObject().handle());
-    auto it = m_bodyByObject.find(objectKey);
-    if (it != m_bodyByObject.end() && it->second == &body) {
-        m_bodyByObject.erase(it);
+    const Handle object = body.gameObject().handle();
+    if (ObjectSlots::Entry* e = m_byObject.find(object); e && e->body == &body) {
+        e->body = nullptr;
         // Another enabled Rigidbody on the same object takes over the slot.
         for (Rigidbody* rb : m_bodies) {
             if (&rb->gameObject() == &body.gameObject()) {
-                m_bodyByObject[objectKey] = rb;
+                e->body = rb;
                 break;
             }
         }
+        m_byObject.dropIfEmpty(object);
     }
     queueBindBelow(body.gameObject());
     unwatchIfUnused(body.gameObject());
@@ -218,7 +218,7 @@ void PhysicsSystem::attach(Collider& collider) {
     collider.m_system = this;
     collider.m_id = {};
     m_colliders.push_back(&collider);
-    m_collidersByObject[handleToUserId(collider.gameObject().handle())].push_back(&collider);
+    m_byObject.at(collider.gameObject().handle()).colliders.push_back(&collider);
     queueBind(collider);
 }
 
@@ -230,9 +230,9 @@ void PhysicsSystem::detach(Collider& collider) {
     collider.m_id = {};
     collider.m_boundRigidbody = {};
     std::erase(m_colliders, &collider);
-    if (auto it = m_collidersByObject.find(handleToUserId(collider.gameObject().handle()));
-        it != m_collidersByObject.end() && std::erase(it->second, &collider) > 0 && it->second.empty()) {
-        m_collidersByObject.erase(it);
+    if (ObjectSlots::Entry* e = m_byObject.find(collider.gameObject().handle())) {
+        std::erase(e->colliders, &collider);
+        m_byObject.dropIfEmpty(collider.gameObject().handle());
     }
     if (collider.m_bindQueued) {
         std::erase(m_bindQueue, &collider);
@@ -521,17 +521,17 @@ void PhysicsSystem::pushPoses(Engine& engine) {
         if (o->transform().listener() == this) {
             o->transform().acknowledgeMove();
         }
-        const uint64_t key = handleToUserId(h);
-        auto it = m_bodyByObject.find(key);
-        if (it != m_bodyByObject.end() && !it->second->m_body.isNull()) {
-            pushBody(*it->second);
+        ObjectSlots::Entry* entry = m_byObject.find(h);
+        if (!entry) {
+            continue;
         }
-        // Pushing rebinds at most; it never attaches or detaches a collider.
-        if (auto cs = m_collidersByObject.find(key); cs != m_collidersByObject.end()) {
-            for (Collider* c : cs->second) {
-                if (!c->m_id.isNull()) {
-                    pushCollider(*c);
-                }
+        if (entry->body && !entry->body->m_body.isNull()) {
+            pushBody(*entry->body);
+        }
+        // Pushing rebinds at most; it never attaches or detaches a collider (nor makes an entry).
+        for (Collider* c : entry->colliders) {
+            if (!c->m_id.isNull()) {
+                pushCollider(*c);
             }
         }
     }
@@ -562,8 +562,8 @@ void PhysicsSystem::pullPoses(Engine& engine) {
 
 bool PhysicsSystem::ridesPulledBody(Engine& engine, const GameObject& object) const {
     const uint64_t step = m_world->stepCount();
-    auto own = m_bodyByObject.find(handleToUserId(object.handle()));
-    if (own != m_bodyByObject.end() && own->second->m_pulledAt != step) {
+    const ObjectSlots::Entry* own = m_byObject.find(object.handle());
+    if (own && own->body && own->body->m_pulledAt != step) {
         return false; // a body of its own that the step did not move (a kinematic one under the bus)
     }
     for (const auto& component : object.components()) {
@@ -673,9 +673,9 @@ void PhysicsSystem::dispatchTriggers(Engine& engine) {
 
 const Rigidbody* PhysicsSystem::movingBodyAbove(const GameObject& object) const {
     for (const GameObject* o = &object; o; o = o->parent()) {
-        auto it = m_bodyByObject.find(handleToUserId(o->handle()));
-        if (it != m_bodyByObject.end()) {
-            const Rigidbody* rb = it->second;
+        const ObjectSlots::Entry* e = m_byObject.find(o->handle());
+        if (e && e->body) {
+            const Rigidbody* rb = e->body;
             return rb->m_kinematic || rb->m_body.isNull() ? nullptr : rb;
         }
     }
@@ -683,17 +683,18 @@ const Rigidbody* PhysicsSystem::movingBodyAbove(const GameObject& object) const 
 }
 
 std::optional<PhysicsPose> PhysicsSystem::interpolatedPose(const GameObject& object) const {
-    auto it = m_bodyByObject.find(handleToUserId(object.handle()));
-    if (it == m_bodyByObject.end() || it->second->m_kinematic || it->second->m_body.isNull() ||
-        !samePose(objectPose(object), it->second->m_lastPose)) {
+    const ObjectSlots::Entry* e = m_byObject.find(object.handle());
+    const Rigidbody* rb = e ? e->body : nullptr;
+    if (!rb || rb->m_kinematic || rb->m_body.isNull() || !samePose(objectPose(object), rb->m_lastPose)) {
         return std::nullopt;
     }
     const float alpha = static_cast<float>(std::clamp(object.engine().time().physicsAlpha(), 0.0, 1.0));
-    return m_world->interpolatedTransform(it->second->m_body, alpha);
+    return m_world->interpolatedTransform(rb->m_body, alpha);
 }
 
 void PhysicsSystem::forEachRenderPose(float alpha, const Visitor& visit) const {
-    for (const auto& [key, rb] : m_bodyByObject) {
+    m_byObject.forEachBody([&](const Rigidbody& body) {
+        const Rigidbody* rb = &body;
         const GameObject& o = rb->gameObject();
         const PhysicsPose now = objectPose(o);
         if (rb->m_kinematic || rb->m_body.isNull()) {
@@ -701,15 +702,15 @@ void PhysicsSystem::forEachRenderPose(float alpha, const Visitor& visit) const {
             if (o.parent() && movingBodyAbove(*o.parent())) {
                 visit(o, now.position, now.rotation);
             }
-            continue;
+            return;
         }
         if (!samePose(now, rb->m_lastPose)) {
             visit(o, now.position, now.rotation); // moved by code since the last step
-            continue;
+            return;
         }
         const PhysicsPose drawn = m_world->interpolatedTransform(rb->m_body, alpha);
         visit(o, drawn.position, drawn.rotation);
-    }
+    });
 }
 
 glm::mat4 PhysicsSystem::renderMatrix(const GameObject& object) const {

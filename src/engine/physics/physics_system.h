@@ -2,6 +2,7 @@
 #include "engine/core/engine_system.h"
 #include "engine/core/handle.h"
 #include "engine/core/transform.h"
+#include "engine/physics/object_slots.h"
 #include "engine/physics/physics_client.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/vehicle_sim.h"
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -163,10 +163,9 @@ private:
     std::vector<Rigidbody*> m_bodies;
     std::vector<Collider*> m_colliders;
     std::vector<PhysicsClient*> m_clients;
-    std::unordered_map<uint64_t, Rigidbody*> m_bodyByObject; // object handle -> its Rigidbody
-    /// object handle -> its colliders in this system, so that a moved object's are found without
-    /// looking through all its components
-    std::unordered_map<uint64_t, std::vector<Collider*>> m_collidersByObject;
+    /// Each object's Rigidbody and colliders in this system, so that a moved object's are found
+    /// without looking through all its components
+    ObjectSlots m_byObject;
     std::set<PairKey> m_overlaps;
     std::vector<Collider*> m_bindQueue;
     std::vector<Rigidbody*> m_floating; // bodies seen without gravity

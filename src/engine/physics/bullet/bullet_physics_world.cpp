@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/bullet/box_ray.h"
 #include "engine/physics/bullet/bullet_convert.h"
+#include "engine/physics/bullet/stepped_world.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -128,68 +129,6 @@ struct BulletPhysicsWorld::SameBodyFilter : btOverlapFilterCallback {
     const BulletPhysicsWorld& world;
 };
 
-namespace {
-/// Bullet's world, refreshing at each step the bounds of its awake objects that can move by
-/// themselves. Fixed objects (static colliders and fixed triggers) are left out of that walk: static
-/// colliders sleep anyway, and fixed triggers stay awake (so that a sleeping body inside one is still
-/// reported) but never move in a step. Every pose set on either refreshes its bounds at once
-/// (placeColliderObject). The walk keeps the world's order of objects, so Bullet sees the same calls.
-class SteppedWorld final : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
-    void addCollisionObject(btCollisionObject* object, int group, int mask) override {
-        btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
-        m_movableStale = true;
-    }
-    void removeCollisionObject(btCollisionObject* object) override {
-        btDiscreteDynamicsWorld::removeCollisionObject(object);
-        m_movableStale = true;
-    }
-    // Bullet adds and removes rigid bodies without going through the two above.
-    void addRigidBody(btRigidBody* body) override {
-        btDiscreteDynamicsWorld::addRigidBody(body);
-        m_movableStale = true;
-    }
-    void addRigidBody(btRigidBody* body, int group, int mask) override {
-        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
-        m_movableStale = true;
-    }
-    void removeRigidBody(btRigidBody* body) override {
-        btDiscreteDynamicsWorld::removeRigidBody(body);
-        m_movableStale = true;
-    }
-    void updateAabbs() override {
-        if (m_movableStale) {
-            collectMovable();
-        }
-        for (btCollisionObject* object : m_movable) {
-            if (object->isActive()) {
-                updateSingleAabb(object);
-            }
-        }
-    }
-
-private:
-    void collectMovable() {
-        m_movable.clear();
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* object = m_collisionObjects[i];
-            const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
-            const bool fixed = proxy && (proxy->m_collisionFilterGroup == kGroupStatic ||
-                                         proxy->m_collisionFilterGroup == kGroupTriggerFixed);
-            if (!fixed) {
-                m_movable.push_back(object);
-            }
-        }
-        m_movableStale = false;
-    }
-
-    std::vector<btCollisionObject*> m_movable; // in the order of m_collisionObjects
-    bool m_movableStale = true;
-};
-} // namespace
-
 BulletPhysicsWorld::BulletPhysicsWorld() {
     m_sameBodyFilter = std::make_unique<SameBodyFilter>(*this);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
@@ -197,7 +136,7 @@ BulletPhysicsWorld::BulletPhysicsWorld() {
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<SteppedWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
-                                             m_config.get());
+                                             m_config.get(), kGroupStatic | kGroupTriggerFixed);
     m_world->setGravity(toBt(m_gravity));
     m_world->getPairCache()->setOverlapFilterCallback(m_sameBodyFilter.get());
     // Every pose change calls updateSingleAabb, so sleeping and static objects need no refresh each step.
@@ -224,23 +163,19 @@ BulletPhysicsWorld::~BulletPhysicsWorld() {
 // ---------------------------------------------------------------- bodies
 
 BulletPhysicsWorld::Body* BulletPhysicsWorld::findBody(BodyId id) {
-    auto it = m_bodies.find(id.value);
-    return it == m_bodies.end() ? nullptr : it->second.get();
+    return id.value < m_bodyById.size() ? m_bodyById[id.value] : nullptr;
 }
 
 const BulletPhysicsWorld::Body* BulletPhysicsWorld::findBody(BodyId id) const {
-    auto it = m_bodies.find(id.value);
-    return it == m_bodies.end() ? nullptr : it->second.get();
+    return id.value < m_bodyById.size() ? m_bodyById[id.value] : nullptr;
 }
 
 BulletPhysicsWorld::Collider* BulletPhysicsWorld::findCollider(ColliderId id) {
-    auto it = m_colliders.find(id.value);
-    return it == m_colliders.end() ? nullptr : it->second.get();
+    return id.value < m_colliderById.size() ? m_colliderById[id.value] : nullptr;
 }
 
 const BulletPhysicsWorld::Collider* BulletPhysicsWorld::findCollider(ColliderId id) const {
-    auto it = m_colliders.find(id.value);
-    return it == m_colliders.end() ? nullptr : it->second.get();
+    return id.value < m_colliderById.size() ? m_colliderById[id.value] : nullptr;
 }
 
 BodyId BulletPhysicsWorld::createBody(const BodyDesc& desc) {
@@ -284,6 +219,8 @@ BodyId BulletPhysicsWorld::createBody(const BodyDesc& desc) {
         }
     }
     Body& ref = *body;
+    m_bodyById.resize(ref.id.value + 1, nullptr);
+    m_bodyById[ref.id.value] = &ref;
     m_bodies.emplace(ref.id.value, std::move(body));
     if (ref.rigid) {
         // Ids only grow, so the list stays in id order.
@@ -308,6 +245,7 @@ void BulletPhysicsWorld::destroyBody(BodyId id) {
         auto it = m_colliders.find(cid);
         if (it != m_colliders.end()) {
             removeColliderObject(*it->second);
+            m_colliderById[cid] = nullptr;
             m_colliders.erase(it);
         }
     }
@@ -319,6 +257,7 @@ void BulletPhysicsWorld::destroyBody(BodyId id) {
     }
     std::erase(m_pending, body);
     std::erase(m_withAttachments, body);
+    m_bodyById[id.value] = nullptr;
     m_bodies.erase(id.value);
 }
 
@@ -762,6 +701,8 @@ ColliderId BulletPhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc&
     collider->friction = desc.friction;
     collider->restitution = desc.restitution;
     Collider& ref = *collider;
+    m_colliderById.resize(ref.id.value + 1, nullptr);
+    m_colliderById[ref.id.value] = &ref;
     m_colliders.emplace(ref.id.value, std::move(collider));
 
     bool separate = ref.trigger || !body || !body->rigid;
@@ -876,6 +817,7 @@ void BulletPhysicsWorld::destroyCollider(ColliderId id) {
     Body* body = findBody(collider->body);
     bool inCompound = !collider->object;
     std::unique_ptr<Collider> keep = std::move(m_colliders[id.value]);
+    m_colliderById[id.value] = nullptr;
     m_colliders.erase(id.value);
     if (body) {
         body->colliders.erase(std::remove(body->colliders.begin(), body->colliders.end(), id.value),

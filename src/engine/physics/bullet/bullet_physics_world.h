@@ -161,6 +161,9 @@ private:
 
     std::unordered_map<uint32_t, std::unique_ptr<Body>> m_bodies;
     std::unordered_map<uint32_t, std::unique_ptr<Collider>> m_colliders;
+    // Found by id without hashing (ids only grow; a destroyed one's slot is null).
+    std::vector<Body*> m_bodyById;
+    std::vector<Collider*> m_colliderById;
     /// A body with a Bullet body, with what the end of a step looks at first (kept together, so
     /// that passing over sleeping bodies touches little memory).
     struct RigidEntry {
