@@ -129,20 +129,39 @@ ChannelValue PoseRig::current(GameObject& target, TrackProperty property) {
     return v;
 }
 
+namespace {
+bool same(const glm::vec3& a, const glm::vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool same(const glm::quat& a, const glm::quat& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
 void PoseRig::apply(const ChannelValue& value) {
     GameObject* o = value.target.get();
     if (!o) {
         return;
     }
+    // A value the transform holds already is not written again: a bone that keeps still (a
+    // constant track, a clip held at its end) does not mark its subtree as moved every frame.
+    Transform& t = o->transform();
     switch (value.property) {
     case TrackProperty::Position:
-        o->transform().setLocalPosition(value.vec);
+        if (!same(t.localPosition(), value.vec)) {
+            t.setLocalPosition(value.vec);
+        }
         break;
     case TrackProperty::Rotation:
-        o->transform().setLocalRotation(value.rot);
+        // The transform keeps its rotation normalised: compared as it would be stored.
+        if (!same(t.localRotation(), glm::normalize(value.rot))) {
+            t.setLocalRotation(value.rot);
+        }
         break;
     case TrackProperty::Scale:
-        o->transform().setLocalScale(value.vec);
+        if (!same(t.localScale(), value.vec)) {
+            t.setLocalScale(value.vec);
+        }
         break;
     }
 }

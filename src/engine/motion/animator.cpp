@@ -17,6 +17,45 @@ constexpr uint64_t kCameraLookFrames = 30;
 /// Farther behind the camera than this, an animated figure is out of sight, metres.
 constexpr float kBehindMetres = 3.0f;
 
+/// Where the main camera stands this frame: found once per frame for every animator of an engine.
+struct MainCameraView {
+    ObjectRef camera;
+    bool looked = false;
+    uint64_t lookFrame = 0;
+    bool framed = false;
+    uint64_t frame = 0;
+    bool found = false;
+    glm::vec3 position{0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+};
+
+const MainCameraView& mainCameraView(Engine& engine) {
+    MainCameraView& view = engine.local<MainCameraView>();
+    const uint64_t frame = engine.time().frameCount();
+    if (view.framed && view.frame == frame) {
+        return view;
+    }
+    view.framed = true;
+    view.frame = frame;
+    GameObject* camera = view.camera.get();
+    if (!camera || !camera->activeInHierarchy()) {
+        // Looked for again now and then, not on every frame, while there is none.
+        if (!view.looked || frame - view.lookFrame >= kCameraLookFrames) {
+            view.looked = true;
+            view.lookFrame = frame;
+            view.camera = engine.findWithTag(kMainCameraTag);
+            camera = view.camera.get();
+        }
+    }
+    view.found = camera && camera->activeInHierarchy();
+    if (view.found) {
+        const Transform& t = camera->transform();
+        view.position = t.position();
+        view.forward = t.forward();
+    }
+    return view;
+}
+
 bool sameChannel(const ChannelValue& a, const ChannelValue& b) {
     return a.property == b.property && a.target == b.target;
 }
@@ -39,6 +78,7 @@ void Animator::onEnabled() {
 
 void Animator::setController(const AnimatorController* controller) {
     m_controller = controller;
+    resolveController();
     m_bound = false;
     m_targets.clear();
     m_state = -1;
@@ -72,16 +112,32 @@ std::string Animator::controllerProblem(const std::string& name) {
     return "no usable animation controller '" + name + "'";
 }
 
-float Animator::value(const std::string& name) const {
-    if (auto it = m_values.find(name); it != m_values.end()) {
-        return it->second;
-    }
+float Animator::defaultValue(const std::string& name) const {
     if (m_controller) {
         if (const AnimatorParameter* p = m_controller->findParameter(name)) {
             return p->type == ParameterType::Trigger ? 0.0f : p->defaultValue;
         }
     }
     return 0.0f;
+}
+
+float Animator::value(const std::string& name) const {
+    for (const Parameter& p : m_parameters) {
+        if (p.name == name) {
+            return p.set ? p.value : defaultValue(name);
+        }
+    }
+    return defaultValue(name);
+}
+
+uint32_t Animator::slotOf(const std::string& name) {
+    for (size_t i = 0; i < m_parameters.size(); ++i) {
+        if (m_parameters[i].name == name) {
+            return static_cast<uint32_t>(i);
+        }
+    }
+    m_parameters.push_back({name, defaultValue(name), false});
+    return static_cast<uint32_t>(m_parameters.size() - 1);
 }
 
 void Animator::store(const std::string& name, float v) {
@@ -92,7 +148,38 @@ void Animator::store(const std::string& name, float v) {
         logWarning("Animator on '{}': controller '{}' has no parameter '{}'", gameObject().path(),
                    controllerName(), name);
     }
-    m_values[name] = v;
+    Parameter& p = m_parameters[slotOf(name)];
+    p.value = v;
+    p.set = true;
+}
+
+void Animator::resolveController() {
+    for (Parameter& p : m_parameters) {
+        if (!p.set) {
+            p.value = defaultValue(p.name);
+        }
+    }
+    m_conditionSlots.clear();
+    m_firstCondition.clear();
+    m_anyStateTransitions.clear();
+    m_stateTransitions.clear();
+    if (!m_controller) {
+        return;
+    }
+    m_stateTransitions.resize(m_controller->states.size());
+    const std::vector<AnimatorTransition>& transitions = m_controller->transitions;
+    for (uint32_t i = 0; i < transitions.size(); ++i) {
+        const AnimatorTransition& t = transitions[i];
+        m_firstCondition.push_back(static_cast<uint32_t>(m_conditionSlots.size()));
+        for (const TransitionCondition& c : t.conditions) {
+            m_conditionSlots.push_back(slotOf(c.parameter));
+        }
+        if (t.from == AnimatorTransition::kAnyState) {
+            m_anyStateTransitions.push_back(i);
+        } else if (t.from >= 0 && static_cast<size_t>(t.from) < m_stateTransitions.size()) {
+            m_stateTransitions[static_cast<size_t>(t.from)].push_back(i);
+        }
+    }
 }
 
 void Animator::setBool(const std::string& name, bool v) {
@@ -184,9 +271,11 @@ void Animator::enterState(int state, float fadeSeconds) {
     m_fadeElapsed = 0.0f;
 }
 
-bool Animator::conditionsHold(const AnimatorTransition& t) const {
-    for (const TransitionCondition& c : t.conditions) {
-        float v = value(c.parameter);
+bool Animator::conditionsHold(uint32_t transition) const {
+    const std::vector<TransitionCondition>& conditions = m_controller->transitions[transition].conditions;
+    const uint32_t* slot = &m_conditionSlots[m_firstCondition[transition]];
+    for (const TransitionCondition& c : conditions) {
+        const float v = m_parameters[*slot++].value;
         bool ok = false;
         switch (c.kind) {
         case TransitionCondition::Kind::BoolEquals:
@@ -214,29 +303,38 @@ bool Animator::conditionsHold(const AnimatorTransition& t) const {
     return true;
 }
 
+bool Animator::tryTransition(uint32_t transition) {
+    const AnimatorTransition& t = m_controller->transitions[transition];
+    if (t.from == AnimatorTransition::kAnyState && t.to == m_state && !t.toSelf) {
+        return false;
+    }
+    if (t.exitTime >= 0 && normalizedTime() < t.exitTime) {
+        return false;
+    }
+    if (!conditionsHold(transition)) {
+        return false;
+    }
+    const uint32_t* slot = &m_conditionSlots[m_firstCondition[transition]];
+    for (const TransitionCondition& c : t.conditions) {
+        Parameter& p = m_parameters[*slot++];
+        if (c.kind == TransitionCondition::Kind::TriggerSet) {
+            p.value = 0.0f;
+            p.set = true;
+        }
+    }
+    enterState(t.to, t.fadeSeconds);
+    return true;
+}
+
 void Animator::evaluateTransitions() {
     // Any-state transitions first, then those of the current state; at most one per frame.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const AnimatorTransition& t : m_controller->transitions) {
-            bool any = t.from == AnimatorTransition::kAnyState;
-            if ((pass == 0) != any || (!any && t.from != m_state)) {
-                continue;
-            }
-            if (any && t.to == m_state && !t.toSelf) {
-                continue;
-            }
-            if (t.exitTime >= 0 && normalizedTime() < t.exitTime) {
-                continue;
-            }
-            if (!conditionsHold(t)) {
-                continue;
-            }
-            for (const TransitionCondition& c : t.conditions) {
-                if (c.kind == TransitionCondition::Kind::TriggerSet) {
-                    m_values[c.parameter] = 0.0f;
-                }
-            }
-            enterState(t.to, t.fadeSeconds);
+    for (uint32_t t : m_anyStateTransitions) {
+        if (tryTransition(t)) {
+            return;
+        }
+    }
+    for (uint32_t t : m_stateTransitions[static_cast<size_t>(m_state)]) {
+        if (tryTransition(t)) {
             return;
         }
     }
@@ -260,27 +358,19 @@ void Animator::onUpdate() {
 }
 
 bool Animator::outOfSight() {
-    GameObject* camera = m_camera.get();
-    if (!camera || !camera->activeInHierarchy()) {
-        // Looked for again now and then, not on every frame, while there is none.
-        const uint64_t frame = engine().time().frameCount();
-        if (!m_cameraLooked || frame - m_cameraLookFrame >= kCameraLookFrames) {
-            m_cameraLooked = true;
-            m_cameraLookFrame = frame;
-            m_camera = engine().findWithTag(kMainCameraTag);
-            camera = m_camera.get();
-        }
-        if (!camera || !camera->activeInHierarchy()) {
-            return false;
-        }
+    if (!engine().presented()) {
+        return true; // nothing is drawn: no figure is in sight
     }
-    const Transform& view = camera->transform();
-    const glm::vec3 offset = transform().position() - view.position();
+    const MainCameraView& view = mainCameraView(engine());
+    if (!view.found) {
+        return false;
+    }
+    const glm::vec3 offset = transform().position() - view.position;
     if (glm::dot(offset, offset) > cullingDistance * cullingDistance) {
         return true;
     }
     // Behind the camera by more than a figure's size: not in any view it draws.
-    return glm::dot(offset, view.forward()) < -kBehindMetres;
+    return glm::dot(offset, view.forward) < -kBehindMetres;
 }
 
 void Animator::applyPose() {
