@@ -151,6 +151,7 @@ void Animator::store(const std::string& name, float v) {
     Parameter& p = m_parameters[slotOf(name)];
     p.value = v;
     p.set = true;
+    m_transitionsSettled = false;
 }
 
 void Animator::resolveController() {
@@ -163,10 +164,14 @@ void Animator::resolveController() {
     m_firstCondition.clear();
     m_anyStateTransitions.clear();
     m_stateTransitions.clear();
+    m_timedStates.clear();
+    m_transitionsSettled = false;
     if (!m_controller) {
         return;
     }
     m_stateTransitions.resize(m_controller->states.size());
+    m_timedStates.assign(m_controller->states.size(), 0);
+    bool anyStateTimed = false;
     const std::vector<AnimatorTransition>& transitions = m_controller->transitions;
     for (uint32_t i = 0; i < transitions.size(); ++i) {
         const AnimatorTransition& t = transitions[i];
@@ -174,11 +179,17 @@ void Animator::resolveController() {
         for (const TransitionCondition& c : t.conditions) {
             m_conditionSlots.push_back(slotOf(c.parameter));
         }
+        const bool timed = t.exitTime >= 0;
         if (t.from == AnimatorTransition::kAnyState) {
             m_anyStateTransitions.push_back(i);
+            anyStateTimed = anyStateTimed || timed;
         } else if (t.from >= 0 && static_cast<size_t>(t.from) < m_stateTransitions.size()) {
             m_stateTransitions[static_cast<size_t>(t.from)].push_back(i);
+            m_timedStates[static_cast<size_t>(t.from)] |= timed ? 1 : 0;
         }
+    }
+    for (uint8_t& timed : m_timedStates) {
+        timed |= anyStateTimed ? 1 : 0;
     }
 }
 
@@ -266,6 +277,7 @@ void Animator::enterState(int state, float fadeSeconds) {
         }
     }
     m_state = state;
+    m_transitionsSettled = false;
     m_stateSeconds = 0.0f;
     m_fadeSeconds = fadeSeconds;
     m_fadeElapsed = 0.0f;
@@ -327,17 +339,24 @@ bool Animator::tryTransition(uint32_t transition) {
 }
 
 void Animator::evaluateTransitions() {
+    // Conditions depend on nothing but the parameters and the state, so while neither changed and no
+    // transition waits for an exit time, the answer is the last one: none.
+    if (m_transitionsSettled) {
+        return;
+    }
     // Any-state transitions first, then those of the current state; at most one per frame.
     for (uint32_t t : m_anyStateTransitions) {
         if (tryTransition(t)) {
             return;
         }
     }
-    for (uint32_t t : m_stateTransitions[static_cast<size_t>(m_state)]) {
+    const size_t state = static_cast<size_t>(m_state);
+    for (uint32_t t : m_stateTransitions[state]) {
         if (tryTransition(t)) {
             return;
         }
     }
+    m_transitionsSettled = m_timedStates[state] == 0;
 }
 
 void Animator::onUpdate() {

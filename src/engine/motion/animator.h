@@ -104,6 +104,9 @@ private:
     std::vector<uint32_t> m_firstCondition; // per transition, its first entry in m_conditionSlots
     std::vector<uint32_t> m_anyStateTransitions;           // in the controller's order
     std::vector<std::vector<uint32_t>> m_stateTransitions; // per state, in the controller's order
+    std::vector<uint8_t> m_timedStates; // per state: one of its transitions waits for an exit time
+    /// The last look at the transitions found none, and neither the parameters nor the state changed.
+    bool m_transitionsSettled = false;
     PoseRig m_rig;
     std::vector<std::vector<ObjectRef>> m_targets; // per state, per track
     bool m_bound = false;
