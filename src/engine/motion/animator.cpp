@@ -17,8 +17,10 @@ constexpr uint64_t kCameraLookFrames = 30;
 /// Farther behind the camera than this, an animated figure is out of sight, metres.
 constexpr float kBehindMetres = 3.0f;
 
+} // namespace
+
 /// Where the main camera stands this frame: found once per frame for every animator of an engine.
-struct MainCameraView {
+struct AnimatorCameraView {
     ObjectRef camera;
     bool looked = false;
     uint64_t lookFrame = 0;
@@ -29,8 +31,9 @@ struct MainCameraView {
     glm::vec3 forward{0.0f, 0.0f, 1.0f};
 };
 
-const MainCameraView& mainCameraView(Engine& engine) {
-    MainCameraView& view = engine.local<MainCameraView>();
+namespace {
+
+const AnimatorCameraView& mainCameraView(Engine& engine, AnimatorCameraView& view) {
     const uint64_t frame = engine.time().frameCount();
     if (view.framed && view.frame == frame) {
         return view;
@@ -380,7 +383,10 @@ bool Animator::outOfSight() {
     if (!engine().presented()) {
         return true; // nothing is drawn: no figure is in sight
     }
-    const MainCameraView& view = mainCameraView(engine());
+    if (!m_view) {
+        m_view = &engine().local<AnimatorCameraView>(); // lives as long as the engine, so as this
+    }
+    const AnimatorCameraView& view = mainCameraView(engine(), *m_view);
     if (!view.found) {
         return false;
     }
@@ -398,12 +404,14 @@ void Animator::applyPose() {
     }
     const AnimatorState& state = m_controller->states[static_cast<size_t>(m_state)];
     m_scratch.clear();
+    m_scratchObjects.clear();
     m_rig.sample(state.clip, m_targets[static_cast<size_t>(m_state)], state.clip.clipTime(m_stateSeconds),
-                 m_scratch);
+                 m_scratch, &m_scratchObjects);
     float w = m_fadeSeconds > 0 ? std::min(1.0f, m_fadeElapsed / m_fadeSeconds) : 1.0f;
-    for (const ChannelValue& c : m_scratch) {
-        const ChannelValue* from = findChannel(m_fadeFrom, c);
-        PoseRig::apply(from ? PoseRig::blend(*from, c, w) : c);
+    for (size_t i = 0; i < m_scratch.size(); ++i) {
+        const ChannelValue& c = m_scratch[i];
+        const ChannelValue* from = m_fadeFrom.empty() ? nullptr : findChannel(m_fadeFrom, c);
+        PoseRig::apply(from ? PoseRig::blend(*from, c, w) : c, *m_scratchObjects[i]);
     }
     m_animated.assign(m_scratch.begin(), m_scratch.end()); // in place: no list allocated per frame
     for (const ChannelValue& f : m_fadeFrom) {

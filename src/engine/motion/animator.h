@@ -10,6 +10,8 @@
 
 namespace eng {
 
+struct AnimatorCameraView;
+
 /// Plays an AnimatorController on its object: the current state's clip drives transform values of the
 /// object and its descendants, and transitions move between states when their conditions on the
 /// animator's parameters hold (bools, triggers, whole numbers and numbers). A trigger stays set until a
@@ -117,7 +119,9 @@ private:
     std::vector<ChannelValue> m_fadeFrom; // channel values when the current state was entered
     std::vector<ChannelValue> m_animated; // channels written by the last pose
     std::vector<ChannelValue> m_scratch;
+    std::vector<GameObject*> m_scratchObjects; // the objects of m_scratch, valid while a pose is written
     std::vector<std::string> m_warned;
+    AnimatorCameraView* m_view = nullptr; // the engine's, found on first use
     bool m_culled = false;
 };
 
