@@ -178,6 +178,7 @@ bool Program::setUp() {
     // A window runs on the wall clock, where frames never wait for other threads; headless and
     // offscreen runs use a fixed step and repeat exactly.
     m_engine->time().setRealTime(m_platform->mode() == RunMode::Windowed);
+    m_engine->setPresented(m_platform->mode() != RunMode::Headless); // headless: nothing is ever drawn
     m_ads = eng::AdSandbox::install(*m_engine, eng::AdSandbox::configuredSettings(*m_engine));
     m_engine->setAndroidBridge(&m_platform->androidBridge());
     m_scenes = std::make_unique<eng::SceneManager>(*m_engine);

@@ -98,6 +98,10 @@ public:
     double configNumber(const std::string& path, double fallback) const;
     bool configBool(const std::string& path, bool fallback) const;
     void setScenes(SceneManager* scenes) { m_scenes = scenes; }
+    /// Whether frames are shown to anyone (default: yes). A headless run, where nothing is ever drawn,
+    /// clears it: work whose only effect is the picture (posing figures, spinning wheels) is skipped.
+    bool presented() const { return m_presented; }
+    void setPresented(bool presented) { m_presented = presented; }
 
     // --- systems: the platform parts plugged into the frame (not owned) ---
     /// Adds a system; it runs after those added before it. Systems are set up at start-up: adding
@@ -316,6 +320,7 @@ private:
     static constexpr uintptr_t kSystemNotLookedUp = ~uintptr_t{0};
     mutable std::array<std::atomic<uintptr_t>, kCachedSystemKinds> m_systemCache{};
     Json m_config = Json::object();
+    bool m_presented = true;
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<GameObject*> m_roots;

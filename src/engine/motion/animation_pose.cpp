@@ -57,7 +57,7 @@ ChannelValue PoseRig::rest(GameObject& target, TrackProperty property) {
 }
 
 void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& targets, float clipSeconds,
-                     std::vector<ChannelValue>& out) {
+                     std::vector<ChannelValue>& out, std::vector<GameObject*>* objects) {
     std::vector<Sampled>& last = sampledOf(clip);
     for (size_t i = 0; i < clip.tracks.size() && i < targets.size(); ++i) {
         GameObject* target = targets[i].get();
@@ -71,6 +71,9 @@ void PoseRig::sample(const AnimationClip& clip, const std::vector<ObjectRef>& ta
         v.property = t.property;
         convert(t, *target, value, v, last[i]);
         out.push_back(v);
+        if (objects) {
+            objects->push_back(target);
+        }
     }
 }
 
@@ -103,7 +106,10 @@ void PoseRig::convert(const TransformTrack& t, GameObject& target, const glm::ve
             v.rot = Transform::eulerToQuat(value);
         }
     } else {
-        const Rest& r = restOf(target);
+        // The rest found for this track last time is most likely the one: checked, then searched.
+        const bool hinted = last.rest < m_rests.size() && m_rests[last.rest].object == object;
+        const Rest& r = hinted ? m_rests[last.rest] : restOf(target);
+        last.rest = static_cast<size_t>(&r - m_rests.data());
         switch (t.property) {
         case TrackProperty::Position:
             v.vec = r.position + r.rotation * value; // along the object's own resting axes
@@ -116,7 +122,7 @@ void PoseRig::convert(const TransformTrack& t, GameObject& target, const glm::ve
             break;
         }
     }
-    last = {true, object, t.property, t.offset, value, v.vec, v.rot};
+    last = {true, object, t.property, t.offset, last.rest, value, v.vec, v.rot};
 }
 
 ChannelValue PoseRig::current(GameObject& target, TrackProperty property) {
@@ -129,20 +135,41 @@ ChannelValue PoseRig::current(GameObject& target, TrackProperty property) {
     return v;
 }
 
+namespace {
+bool same(const glm::vec3& a, const glm::vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool same(const glm::quat& a, const glm::quat& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
 void PoseRig::apply(const ChannelValue& value) {
-    GameObject* o = value.target.get();
-    if (!o) {
-        return;
+    if (GameObject* o = value.target.get()) {
+        apply(value, *o);
     }
+}
+
+void PoseRig::apply(const ChannelValue& value, GameObject& target) {
+    // A value the transform holds already is not written again: a bone that keeps still (a
+    // constant track, a clip held at its end) does not mark its subtree as moved every frame.
+    Transform& t = target.transform();
     switch (value.property) {
     case TrackProperty::Position:
-        o->transform().setLocalPosition(value.vec);
+        if (!same(t.localPosition(), value.vec)) {
+            t.setLocalPosition(value.vec);
+        }
         break;
     case TrackProperty::Rotation:
-        o->transform().setLocalRotation(value.rot);
+        // The transform keeps its rotation normalised: compared as it would be stored.
+        if (!same(t.localRotation(), glm::normalize(value.rot))) {
+            t.setLocalRotation(value.rot);
+        }
         break;
     case TrackProperty::Scale:
-        o->transform().setLocalScale(value.vec);
+        if (!same(t.localScale(), value.vec)) {
+            t.setLocalScale(value.vec);
+        }
         break;
     }
 }

@@ -24,14 +24,17 @@ class PoseRig {
 public:
     /// Resolves the targets of a clip's tracks (null where a path finds nothing; logged once per path).
     std::vector<ObjectRef> bind(GameObject& root, const AnimationClip& clip, const std::string& owner);
-    /// Absolute local values of the clip at `clipSeconds`, appended to `out`.
+    /// Absolute local values of the clip at `clipSeconds`, appended to `out` (and their objects to
+    /// `objects`, when given: valid until objects are destroyed, so for writing the pose at once).
     void sample(const AnimationClip& clip, const std::vector<ObjectRef>& targets, float clipSeconds,
-                std::vector<ChannelValue>& out);
+                std::vector<ChannelValue>& out, std::vector<GameObject*>* objects = nullptr);
     /// The rest value of a channel.
     ChannelValue rest(GameObject& target, TrackProperty property);
     /// The channel's value as it stands now.
     static ChannelValue current(GameObject& target, TrackProperty property);
     static void apply(const ChannelValue& value);
+    /// Writes the value to `target`, which is the object of `value.target`.
+    static void apply(const ChannelValue& value, GameObject& target);
     static ChannelValue blend(const ChannelValue& from, const ChannelValue& to, float weight);
 
 private:
@@ -50,6 +53,7 @@ private:
         Handle object;
         TrackProperty property = TrackProperty::Position;
         bool offset = false;
+        size_t rest = 0; ///< where the object's rest was found last (checked before use)
         glm::vec3 input{0.0f};
         glm::vec3 vec{0.0f};
         glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};

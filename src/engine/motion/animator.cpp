@@ -17,6 +17,48 @@ constexpr uint64_t kCameraLookFrames = 30;
 /// Farther behind the camera than this, an animated figure is out of sight, metres.
 constexpr float kBehindMetres = 3.0f;
 
+} // namespace
+
+/// Where the main camera stands this frame: found once per frame for every animator of an engine.
+struct AnimatorCameraView {
+    ObjectRef camera;
+    bool looked = false;
+    uint64_t lookFrame = 0;
+    bool framed = false;
+    uint64_t frame = 0;
+    bool found = false;
+    glm::vec3 position{0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+};
+
+namespace {
+
+const AnimatorCameraView& mainCameraView(Engine& engine, AnimatorCameraView& view) {
+    const uint64_t frame = engine.time().frameCount();
+    if (view.framed && view.frame == frame) {
+        return view;
+    }
+    view.framed = true;
+    view.frame = frame;
+    GameObject* camera = view.camera.get();
+    if (!camera || !camera->activeInHierarchy()) {
+        // Looked for again now and then, not on every frame, while there is none.
+        if (!view.looked || frame - view.lookFrame >= kCameraLookFrames) {
+            view.looked = true;
+            view.lookFrame = frame;
+            view.camera = engine.findWithTag(kMainCameraTag);
+            camera = view.camera.get();
+        }
+    }
+    view.found = camera && camera->activeInHierarchy();
+    if (view.found) {
+        const Transform& t = camera->transform();
+        view.position = t.position();
+        view.forward = t.forward();
+    }
+    return view;
+}
+
 bool sameChannel(const ChannelValue& a, const ChannelValue& b) {
     return a.property == b.property && a.target == b.target;
 }
@@ -39,6 +81,7 @@ void Animator::onEnabled() {
 
 void Animator::setController(const AnimatorController* controller) {
     m_controller = controller;
+    resolveController();
     m_bound = false;
     m_targets.clear();
     m_state = -1;
@@ -72,16 +115,32 @@ std::string Animator::controllerProblem(const std::string& name) {
     return "no usable animation controller '" + name + "'";
 }
 
-float Animator::value(const std::string& name) const {
-    if (auto it = m_values.find(name); it != m_values.end()) {
-        return it->second;
-    }
+float Animator::defaultValue(const std::string& name) const {
     if (m_controller) {
         if (const AnimatorParameter* p = m_controller->findParameter(name)) {
             return p->type == ParameterType::Trigger ? 0.0f : p->defaultValue;
         }
     }
     return 0.0f;
+}
+
+float Animator::value(const std::string& name) const {
+    for (const Parameter& p : m_parameters) {
+        if (p.name == name) {
+            return p.set ? p.value : defaultValue(name);
+        }
+    }
+    return defaultValue(name);
+}
+
+uint32_t Animator::slotOf(const std::string& name) {
+    for (size_t i = 0; i < m_parameters.size(); ++i) {
+        if (m_parameters[i].name == name) {
+            return static_cast<uint32_t>(i);
+        }
+    }
+    m_parameters.push_back({name, defaultValue(name), false});
+    return static_cast<uint32_t>(m_parameters.size() - 1);
 }
 
 void Animator::store(const std::string& name, float v) {
@@ -92,7 +151,49 @@ void Animator::store(const std::string& name, float v) {
         logWarning("Animator on '{}': controller '{}' has no parameter '{}'", gameObject().path(),
                    controllerName(), name);
     }
-    m_values[name] = v;
+    Parameter& p = m_parameters[slotOf(name)];
+    p.value = v;
+    p.set = true;
+    m_transitionsSettled = false;
+}
+
+void Animator::resolveController() {
+    for (Parameter& p : m_parameters) {
+        if (!p.set) {
+            p.value = defaultValue(p.name);
+        }
+    }
+    m_conditionSlots.clear();
+    m_firstCondition.clear();
+    m_anyStateTransitions.clear();
+    m_stateTransitions.clear();
+    m_timedStates.clear();
+    m_transitionsSettled = false;
+    if (!m_controller) {
+        return;
+    }
+    m_stateTransitions.resize(m_controller->states.size());
+    m_timedStates.assign(m_controller->states.size(), 0);
+    bool anyStateTimed = false;
+    const std::vector<AnimatorTransition>& transitions = m_controller->transitions;
+    for (uint32_t i = 0; i < transitions.size(); ++i) {
+        const AnimatorTransition& t = transitions[i];
+        m_firstCondition.push_back(static_cast<uint32_t>(m_conditionSlots.size()));
+        for (const TransitionCondition& c : t.conditions) {
+            m_conditionSlots.push_back(slotOf(c.parameter));
+        }
+        const bool timed = t.exitTime >= 0;
+        if (t.from == AnimatorTransition::kAnyState) {
+            m_anyStateTransitions.push_back(i);
+            anyStateTimed = anyStateTimed || timed;
+        } else if (t.from >= 0 && static_cast<size_t>(t.from) < m_stateTransitions.size()) {
+            m_stateTransitions[static_cast<size_t>(t.from)].push_back(i);
+            m_timedStates[static_cast<size_t>(t.from)] |= timed ? 1 : 0;
+        }
+    }
+    for (uint8_t& timed : m_timedStates) {
+        timed |= anyStateTimed ? 1 : 0;
+    }
 }
 
 void Animator::setBool(const std::string& name, bool v) {
@@ -179,14 +280,17 @@ void Animator::enterState(int state, float fadeSeconds) {
         }
     }
     m_state = state;
+    m_transitionsSettled = false;
     m_stateSeconds = 0.0f;
     m_fadeSeconds = fadeSeconds;
     m_fadeElapsed = 0.0f;
 }
 
-bool Animator::conditionsHold(const AnimatorTransition& t) const {
-    for (const TransitionCondition& c : t.conditions) {
-        float v = value(c.parameter);
+bool Animator::conditionsHold(uint32_t transition) const {
+    const std::vector<TransitionCondition>& conditions = m_controller->transitions[transition].conditions;
+    const uint32_t* slot = &m_conditionSlots[m_firstCondition[transition]];
+    for (const TransitionCondition& c : conditions) {
+        const float v = m_parameters[*slot++].value;
         bool ok = false;
         switch (c.kind) {
         case TransitionCondition::Kind::BoolEquals:
@@ -214,32 +318,48 @@ bool Animator::conditionsHold(const AnimatorTransition& t) const {
     return true;
 }
 
+bool Animator::tryTransition(uint32_t transition) {
+    const AnimatorTransition& t = m_controller->transitions[transition];
+    if (t.from == AnimatorTransition::kAnyState && t.to == m_state && !t.toSelf) {
+        return false;
+    }
+    if (t.exitTime >= 0 && normalizedTime() < t.exitTime) {
+        return false;
+    }
+    if (!conditionsHold(transition)) {
+        return false;
+    }
+    const uint32_t* slot = &m_conditionSlots[m_firstCondition[transition]];
+    for (const TransitionCondition& c : t.conditions) {
+        Parameter& p = m_parameters[*slot++];
+        if (c.kind == TransitionCondition::Kind::TriggerSet) {
+            p.value = 0.0f;
+            p.set = true;
+        }
+    }
+    enterState(t.to, t.fadeSeconds);
+    return true;
+}
+
 void Animator::evaluateTransitions() {
+    // Conditions depend on nothing but the parameters and the state, so while neither changed and no
+    // transition waits for an exit time, the answer is the last one: none.
+    if (m_transitionsSettled) {
+        return;
+    }
     // Any-state transitions first, then those of the current state; at most one per frame.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const AnimatorTransition& t : m_controller->transitions) {
-            bool any = t.from == AnimatorTransition::kAnyState;
-            if ((pass == 0) != any || (!any && t.from != m_state)) {
-                continue;
-            }
-            if (any && t.to == m_state && !t.toSelf) {
-                continue;
-            }
-            if (t.exitTime >= 0 && normalizedTime() < t.exitTime) {
-                continue;
-            }
-            if (!conditionsHold(t)) {
-                continue;
-            }
-            for (const TransitionCondition& c : t.conditions) {
-                if (c.kind == TransitionCondition::Kind::TriggerSet) {
-                    m_values[c.parameter] = 0.0f;
-                }
-            }
-            enterState(t.to, t.fadeSeconds);
+    for (uint32_t t : m_anyStateTransitions) {
+        if (tryTransition(t)) {
             return;
         }
     }
+    const size_t state = static_cast<size_t>(m_state);
+    for (uint32_t t : m_stateTransitions[state]) {
+        if (tryTransition(t)) {
+            return;
+        }
+    }
+    m_transitionsSettled = m_timedStates[state] == 0;
 }
 
 void Animator::onUpdate() {
@@ -260,27 +380,22 @@ void Animator::onUpdate() {
 }
 
 bool Animator::outOfSight() {
-    GameObject* camera = m_camera.get();
-    if (!camera || !camera->activeInHierarchy()) {
-        // Looked for again now and then, not on every frame, while there is none.
-        const uint64_t frame = engine().time().frameCount();
-        if (!m_cameraLooked || frame - m_cameraLookFrame >= kCameraLookFrames) {
-            m_cameraLooked = true;
-            m_cameraLookFrame = frame;
-            m_camera = engine().findWithTag(kMainCameraTag);
-            camera = m_camera.get();
-        }
-        if (!camera || !camera->activeInHierarchy()) {
-            return false;
-        }
+    if (!engine().presented()) {
+        return true; // nothing is drawn: no figure is in sight
     }
-    const Transform& view = camera->transform();
-    const glm::vec3 offset = transform().position() - view.position();
+    if (!m_view) {
+        m_view = &engine().local<AnimatorCameraView>(); // lives as long as the engine, so as this
+    }
+    const AnimatorCameraView& view = mainCameraView(engine(), *m_view);
+    if (!view.found) {
+        return false;
+    }
+    const glm::vec3 offset = transform().position() - view.position;
     if (glm::dot(offset, offset) > cullingDistance * cullingDistance) {
         return true;
     }
     // Behind the camera by more than a figure's size: not in any view it draws.
-    return glm::dot(offset, view.forward()) < -kBehindMetres;
+    return glm::dot(offset, view.forward) < -kBehindMetres;
 }
 
 void Animator::applyPose() {
@@ -289,12 +404,14 @@ void Animator::applyPose() {
     }
     const AnimatorState& state = m_controller->states[static_cast<size_t>(m_state)];
     m_scratch.clear();
+    m_scratchObjects.clear();
     m_rig.sample(state.clip, m_targets[static_cast<size_t>(m_state)], state.clip.clipTime(m_stateSeconds),
-                 m_scratch);
+                 m_scratch, &m_scratchObjects);
     float w = m_fadeSeconds > 0 ? std::min(1.0f, m_fadeElapsed / m_fadeSeconds) : 1.0f;
-    for (const ChannelValue& c : m_scratch) {
-        const ChannelValue* from = findChannel(m_fadeFrom, c);
-        PoseRig::apply(from ? PoseRig::blend(*from, c, w) : c);
+    for (size_t i = 0; i < m_scratch.size(); ++i) {
+        const ChannelValue& c = m_scratch[i];
+        const ChannelValue* from = m_fadeFrom.empty() ? nullptr : findChannel(m_fadeFrom, c);
+        PoseRig::apply(from ? PoseRig::blend(*from, c, w) : c, *m_scratchObjects[i]);
     }
     m_animated.assign(m_scratch.begin(), m_scratch.end()); // in place: no list allocated per frame
     for (const ChannelValue& f : m_fadeFrom) {

@@ -4,11 +4,13 @@
 #include "engine/motion/animation_clip.h"
 #include "engine/motion/animation_pose.h"
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace eng {
+
+struct AnimatorCameraView;
 
 /// Plays an AnimatorController on its object: the current state's clip drives transform values of the
 /// object and its descendants, and transitions move between states when their conditions on the
@@ -22,7 +24,8 @@ namespace eng {
 /// `cullingDistance` (metres, 0: never) lets a figure that nobody can see keep still: while its object is
 /// farther than that from the main camera (the object tagged "MainCamera"), or behind the camera, the
 /// animator keeps its clock, parameters and transitions going but writes no pose; the pose of the moment
-/// is written again as soon as it comes into view. Without a main camera it always poses.
+/// is written again as soon as it comes into view. Without a main camera it always poses. While the
+/// engine presents no frames (a headless run) such an animator never poses.
 class Animator : public Component {
 public:
     float cullingDistance = 0.0f;
@@ -76,9 +79,21 @@ public:
     bool culled() const { return m_culled; }
 
 private:
+    /// A parameter's value: one set through the setters (or a used trigger), else the controller's
+    /// default. Conditions read it by index, so no name is looked up per frame.
+    struct Parameter {
+        std::string name;
+        float value = 0.0f;
+        bool set = false;
+    };
     float value(const std::string& name) const;
+    float defaultValue(const std::string& name) const;
+    uint32_t slotOf(const std::string& name);
     void store(const std::string& name, float value);
-    bool conditionsHold(const AnimatorTransition& t) const;
+    /// Resolves the controller's conditions to parameter slots and sorts its transitions by state.
+    void resolveController();
+    bool conditionsHold(uint32_t transition) const;
+    bool tryTransition(uint32_t transition);
     void bindIfNeeded();
     void enterState(int state, float fadeSeconds);
     void evaluateTransitions();
@@ -86,7 +101,14 @@ private:
     bool outOfSight();
 
     const AnimatorController* m_controller = nullptr;
-    std::map<std::string, float, std::less<>> m_values;
+    std::vector<Parameter> m_parameters;    // every name set or read by a condition; kept across controllers
+    std::vector<uint32_t> m_conditionSlots; // per condition of the controller, in order
+    std::vector<uint32_t> m_firstCondition; // per transition, its first entry in m_conditionSlots
+    std::vector<uint32_t> m_anyStateTransitions;           // in the controller's order
+    std::vector<std::vector<uint32_t>> m_stateTransitions; // per state, in the controller's order
+    std::vector<uint8_t> m_timedStates; // per state: one of its transitions waits for an exit time
+    /// The last look at the transitions found none, and neither the parameters nor the state changed.
+    bool m_transitionsSettled = false;
     PoseRig m_rig;
     std::vector<std::vector<ObjectRef>> m_targets; // per state, per track
     bool m_bound = false;
@@ -97,10 +119,9 @@ private:
     std::vector<ChannelValue> m_fadeFrom; // channel values when the current state was entered
     std::vector<ChannelValue> m_animated; // channels written by the last pose
     std::vector<ChannelValue> m_scratch;
+    std::vector<GameObject*> m_scratchObjects; // the objects of m_scratch, valid while a pose is written
     std::vector<std::string> m_warned;
-    ObjectRef m_camera;
-    uint64_t m_cameraLookFrame = 0;
-    bool m_cameraLooked = false;
+    AnimatorCameraView* m_view = nullptr; // the engine's, found on first use
     bool m_culled = false;
 };
 

@@ -380,6 +380,9 @@ void DrivableVehicle::onUpdate() {
 }
 
 void DrivableVehicle::updateWheels(const VehicleState& s) {
+    if (!engine().presented()) {
+        return; // the wheels are only drawn: nothing reads their objects
+    }
     const size_t n = std::min(wheelObjects.size(), s.wheels.size());
     for (size_t i = 0; i < n; ++i) {
         GameObject* w = wheelObjects[i].get();

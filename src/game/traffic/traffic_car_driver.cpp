@@ -281,6 +281,9 @@ void TrafficCarDriver::rollWheels(float forwardMps, float dtSeconds) {
         return;
     }
     m_wheelAngle = std::fmod(m_wheelAngle + forwardMps * dtSeconds / wheelRadius, glm::two_pi<float>());
+    if (!engine().presented()) {
+        return; // nobody sees the wheels turn
+    }
     const glm::quat roll = glm::angleAxis(m_wheelAngle, glm::vec3(1.0f, 0.0f, 0.0f));
     for (size_t i = 0; i < wheels.size(); ++i) {
         if (eng::GameObject* w = wheels[i].get()) {

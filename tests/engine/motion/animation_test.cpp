@@ -122,6 +122,97 @@ TEST_F(AnimationTest, CullingKeepsFiguresOutOfTheCamerasSightStillButTheirStateG
     EXPECT_FLOAT_EQ(arm->transform().localPosition().y, 2.0f);
 }
 
+TEST_F(AnimationTest, WithoutPresentedFramesCulledFiguresAreNeverPosedButOthersAre) {
+    GameObject* camera = engine.createObject("Camera");
+    camera->setTag("MainCamera");
+    camera->transform().setPosition({0, 2, -5});
+    struct Case {
+        const char* what;
+        float cullingDistance;
+        bool posed;
+    };
+    const Case cases[] = {
+        {"a figure with a culling distance, right in front of the camera", 40.0f, false},
+        {"an animator without a culling distance (a door, say)", 0.0f, true},
+    };
+    engine.setPresented(false);
+    for (const Case& c : cases) {
+        GameObject* body = engine.createObject("Body");
+        GameObject* arm = engine.createObject("Arm", body);
+        auto* animator = body->addComponent<Animator>();
+        animator->cullingDistance = c.cullingDistance;
+        animator->setController(switchController());
+        animator->setBool("up", true);
+        run(60);
+        EXPECT_EQ(animator->currentState(), "Up") << c.what << ": states go on";
+        EXPECT_EQ(animator->culled(), !c.posed) << c.what;
+        EXPECT_FLOAT_EQ(arm->transform().localPosition().y, c.posed ? 2.0f : 0.0f) << c.what;
+        if (!c.posed) {
+            // Shown again, the figure takes the pose of the moment on the next frame.
+            engine.setPresented(true);
+            engine.runFrame(kFrame);
+            EXPECT_FALSE(animator->culled()) << c.what;
+            EXPECT_FLOAT_EQ(arm->transform().localPosition().y, 2.0f) << c.what;
+            engine.setPresented(false);
+        }
+    }
+    engine.setPresented(true);
+}
+
+TEST_F(AnimationTest, ParametersKeepTheirValuesAcrossControllersAndUnsetOnesReadEachDefault) {
+    // Two controllers declaring "speed" with other defaults; "lift" (undeclared by the second) is only
+    // read by the second's condition, "wave" is a trigger the second uses.
+    std::string error;
+    auto fast = AnimationLibrary::parseController(R"({
+      "defaultState": "Rest",
+      "parameters": [{"name": "speed", "type": "float", "default": 5}],
+      "states": [{"name": "Rest", "duration": 1, "tracks": []}, {"name": "Go", "duration": 1, "tracks": []}],
+      "transitions": [{"from": "Rest", "to": "Go", "conditions": [{"float": "speed", "greater": 3}]}]})",
+                                                  "fast", &error);
+    ASSERT_TRUE(fast) << error;
+    auto slow = AnimationLibrary::parseController(R"({
+      "defaultState": "Rest",
+      "parameters": [{"name": "speed", "type": "float", "default": 1}, {"name": "wave", "type": "trigger"}],
+      "states": [{"name": "Rest", "duration": 1, "tracks": []}, {"name": "Go", "duration": 1, "tracks": []},
+                 {"name": "Up", "duration": 1, "tracks": []}],
+      "transitions": [
+        {"from": "Rest", "to": "Go", "conditions": [{"float": "speed", "greater": 3}]},
+        {"from": "any", "to": "Up", "conditions": [{"trigger": "wave"}, {"bool": "lift"}]}]})",
+                                                  "slow", &error);
+    ASSERT_TRUE(slow) << error;
+    GameObject* o = engine.createObject("Thing");
+    auto* animator = o->addComponent<Animator>();
+    animator->setController(fast.get());
+    EXPECT_FLOAT_EQ(animator->getFloat("speed"), 5.0f);
+    engine.runFrame(kFrame);
+    EXPECT_EQ(animator->currentState(), "Go") << "the declared default holds the condition";
+
+    animator->setController(slow.get());
+    EXPECT_FLOAT_EQ(animator->getFloat("speed"), 1.0f) << "never set: the new controller's default";
+    run(3);
+    EXPECT_EQ(animator->currentState(), "Rest");
+    animator->setTrigger("wave");
+    run(3);
+    EXPECT_EQ(animator->currentState(), "Rest") << "the undeclared bool reads false";
+    EXPECT_TRUE(animator->isTriggerSet("wave")) << "a trigger stays set until a transition uses it";
+    {
+        LogCapture log;
+        animator->setBool("lift", true);
+        EXPECT_TRUE(log.contains("lift")) << "an undeclared name is reported";
+    }
+    engine.runFrame(kFrame);
+    EXPECT_EQ(animator->currentState(), "Up");
+    EXPECT_FALSE(animator->isTriggerSet("wave"));
+
+    animator->setFloat("speed", 4.0f);
+    animator->setController(fast.get());
+    EXPECT_FLOAT_EQ(animator->getFloat("speed"), 4.0f) << "a set value is kept";
+    EXPECT_TRUE(animator->getBool("lift"));
+    engine.runFrame(kFrame);
+    EXPECT_EQ(animator->currentState(), "Go");
+    animator->setController(nullptr);
+}
+
 TEST_F(AnimationTest, TriggerFiresOnceIsConsumedAndCanBeReset) {
     GameObject* body = engine.createObject("Body");
     GameObject* arm = engine.createObject("Arm", body);

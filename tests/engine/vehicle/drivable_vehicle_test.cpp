@@ -323,6 +323,28 @@ TEST(DrivableVehicle, WheelObjectsFollowTheSimulatedWheels) {
               0.01f);
 }
 
+TEST(DrivableVehicle, WheelObjectsStayPutWhileNoFrameIsPresented) {
+    VehicleScene s;
+    s.engine.setPresented(false);
+    std::vector<glm::vec3> placed;
+    for (const ObjectRef& w : s.vehicle->wheelObjects) {
+        placed.push_back(w->transform().localPosition());
+    }
+    s.vehicle->StartEngine();
+    s.vehicle->setScriptedInput(1.0f, 0.5f, 0.0f);
+    s.seconds(1.0);
+    EXPECT_GT(s.vehicle->speedKmh(), 1.0f) << "the vehicle itself drives on";
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(s.vehicle->wheelObjects[i]->transform().localPosition(), placed[i]) << "wheel " << i;
+    }
+    s.engine.setPresented(true);
+    s.frames(1);
+    const VehicleState st = s.vehicle->state();
+    EXPECT_NEAR(glm::distance(s.vehicle->wheelObjects[0]->transform().position(), st.wheels[0].pose.position),
+                0.0f, 1e-3f)
+        << "shown again, the wheels are where the simulation has them";
+}
+
 // Sound sources and what a null audio device was asked to play.
 struct SoundScene : VehicleScene {
     SoundScene() : VehicleScene(false) {
