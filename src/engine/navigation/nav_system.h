@@ -59,11 +59,19 @@ struct NavAgentParams {
     glm::vec3 searchHalfExtents{5.0f, 150.0f, 5.0f};
 };
 
-/// Identifies an agent. Ids are never reused, so a removed agent's id stays invalid.
+/// Identifies an agent. Ids are never reused, so a removed agent's id stays invalid. A back end may
+/// pack a slot of its own into the value to find the agent without a search.
 struct NavAgentId {
-    uint32_t value = 0;
+    uint64_t value = 0;
     bool isNull() const { return value == 0; }
     bool operator==(const NavAgentId&) const = default;
+};
+
+/// What an agent's last update left: where it is, how fast it goes, whether it has arrived.
+struct NavAgentState {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    bool reachedDestination = false;
 };
 
 /// Navigation meshes (one per NavArea) and the crowds of agents walking them. Queries on an unknown
@@ -128,6 +136,15 @@ public:
     virtual glm::vec3 agentVelocity(NavAgentId id) const = 0;
     /// True once the agent is within its arrivalDistance of its destination; false without one.
     virtual bool hasReachedDestination(NavAgentId id) const = 0;
+    /// Position, velocity and arrival at once (what a frame loop reads of every agent after an
+    /// update); empty for an unknown agent.
+    virtual std::optional<NavAgentState> agentState(NavAgentId id) const {
+        const std::optional<glm::vec3> position = agentPosition(id);
+        if (!position) {
+            return std::nullopt;
+        }
+        return NavAgentState{*position, agentVelocity(id), hasReachedDestination(id)};
+    }
     virtual size_t agentCount() const = 0;
 };
 

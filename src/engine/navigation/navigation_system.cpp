@@ -244,8 +244,8 @@ void NavigationSystem::physicsStep(Engine& engine) {
 }
 
 void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
-    const std::optional<glm::vec3> at = m_nav->agentPosition(agent.m_id);
-    if (!at) {
+    const std::optional<NavAgentState> state = m_nav->agentState(agent.m_id);
+    if (!state) {
         agent.m_id = NavAgentId{};
         agent.m_hasPath = false;
         return;
@@ -253,9 +253,8 @@ void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
     Transform& t = agent.transform();
     // Placed and turned before anything reads the new place, so that the object's subtree is
     // marked moved once.
-    t.setPosition(*at);
-    const glm::vec3 v = m_nav->agentVelocity(agent.m_id);
-    const glm::vec2 flat(v.x, v.z);
+    t.setPosition(state->position);
+    const glm::vec2 flat(state->velocity.x, state->velocity.z);
     if (glm::length(flat) > kMinTurnSpeed && agent.angularSpeed > 0.0f && std::isfinite(agent.angularSpeed)) {
         const glm::vec3 forward = t.forward();
         const float target = std::atan2(flat.x, flat.y);
@@ -266,7 +265,7 @@ void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
     }
     agent.m_syncedPosition = t.position();
 
-    if (agent.m_hasPath && m_nav->hasReachedDestination(agent.m_id)) {
+    if (agent.m_hasPath && state->reachedDestination) {
         agent.m_hasPath = false;
         applySpeed(agent);
     }

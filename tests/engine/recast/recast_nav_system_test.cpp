@@ -92,7 +92,16 @@ TEST_F(RecastNav, AgentDroppedFarBelowIsLiftedOntoThePlaneAndWalksToItsDestinati
 
         ASSERT_TRUE(nav.setDestination(*id, c.destination));
         EXPECT_FALSE(nav.hasReachedDestination(*id));
+        nav.update(stepSeconds);
+        // The state read at once is the one the single queries give.
+        const auto walking = nav.agentState(*id);
+        ASSERT_TRUE(walking.has_value());
+        EXPECT_EQ(walking->position, *nav.agentPosition(*id));
+        EXPECT_EQ(walking->velocity, nav.agentVelocity(*id));
+        EXPECT_GT(glm::length(walking->velocity), 0.0f);
+        EXPECT_FALSE(walking->reachedDestination);
         EXPECT_GT(stepUntilArrived(*id, c.maxSteps), 0);
+        EXPECT_TRUE(nav.agentState(*id)->reachedDestination);
         const glm::vec3 end = *nav.agentPosition(*id);
         EXPECT_LE(glm::distance(glm::vec2(end.x, end.z), glm::vec2(c.destination.x, c.destination.z)),
                   params.arrivalDistance + 1e-3f);
@@ -284,10 +293,24 @@ TEST_F(RecastNav, RemovedAndRebakedAgentsAreGoneForGood) {
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(*first, *second);
     EXPECT_FALSE(nav.agentPosition(*first).has_value());
+    EXPECT_FALSE(nav.agentState(*first).has_value());
+    nav.removeAgent(*first); // a stale id must not take the slot's new agent with it
+    EXPECT_EQ(nav.agentCount(), 1u);
+    EXPECT_TRUE(nav.agentState(*second).has_value());
 
     ASSERT_TRUE(nav.bake(NavArea::Sidewalk, ground, NavBakeSettings{}));
     EXPECT_EQ(nav.agentCount(), 0u);
     EXPECT_FALSE(nav.agentPosition(*second).has_value());
+    // Nor does an id outlive a new mesh whose crowd hands the same slot to another agent.
+    const auto third = nav.addAgent(NavArea::Sidewalk, {1, 0, 1}, NavAgentParams{});
+    ASSERT_TRUE(third.has_value());
+    EXPECT_FALSE(nav.agentState(*second).has_value());
+    EXPECT_FALSE(nav.agentPosition(*first).has_value());
+    EXPECT_EQ(nav.agentCount(), 1u);
+    // Ids of another area, or made up, are unknown.
+    EXPECT_FALSE(nav.agentState(NavAgentId{third->value ^ (uint64_t(1) << 24)}).has_value());
+    EXPECT_FALSE(nav.agentState(NavAgentId{third->value + 1}).has_value());
+    EXPECT_FALSE(nav.agentState(NavAgentId{}).has_value());
     nav.update(stepSeconds);
 }
 

@@ -74,7 +74,22 @@ struct RecastNavSystem::AreaState {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     NavBakeSettings settings;
+    std::vector<Agent> agents; ///< At their crowd indices.
+    size_t liveAgents = 0;
 };
+
+namespace {
+
+// An id's value: the serial number in the high 32 bits, then the area (8 bits) and the crowd index
+// (24 bits; a crowd holds far fewer agents).
+constexpr int kAreaShift = 24;
+constexpr uint64_t kIndexMask = (uint64_t(1) << kAreaShift) - 1;
+
+NavAgentId packId(uint32_t serial, NavArea area, int crowdIndex) {
+    return NavAgentId{(uint64_t(serial) << 32) | (uint64_t(area) << kAreaShift) | uint64_t(crowdIndex)};
+}
+
+} // namespace
 
 RecastNavSystem::RecastNavSystem() = default;
 RecastNavSystem::~RecastNavSystem() = default;
@@ -84,13 +99,14 @@ RecastNavSystem::AreaState* RecastNavSystem::areaState(NavArea area) const {
     return index < m_areas.size() ? m_areas[index].get() : nullptr;
 }
 
-const RecastNavSystem::Agent* RecastNavSystem::findAgent(NavAgentId id) const {
-    auto it = m_agents.find(id.value);
-    return it == m_agents.end() ? nullptr : &it->second;
-}
-
-void RecastNavSystem::dropAgentsOf(NavArea area) {
-    std::erase_if(m_agents, [area](const auto& entry) { return entry.second.area == area; });
+RecastNavSystem::Found RecastNavSystem::find(NavAgentId id) const {
+    const uint32_t serial = uint32_t(id.value >> 32);
+    const size_t index = size_t(id.value & kIndexMask);
+    AreaState* state = areaState(NavArea((id.value >> kAreaShift) & 0xff));
+    if (serial == 0 || !state || index >= state->agents.size() || state->agents[index].serial != serial) {
+        return {};
+    }
+    return {state, &state->agents[index], int(index)};
 }
 
 bool RecastNavSystem::bake(NavArea area, std::span<const NavTriangle> triangles,
@@ -138,6 +154,7 @@ bool RecastNavSystem::install(NavArea area, NavMeshPtr mesh, const NavBakeSettin
         logError("navigation: could not set up queries and agents for the {} navmesh", navAreaName(area));
         return false;
     }
+    state->agents.resize(size_t(settings.maxAgents));
     state->filter.setIncludeFlags(navPolyFlagWalk);
     state->filter.setExcludeFlags(0);
     state->crowd->getEditableFilter(0)->setIncludeFlags(navPolyFlagWalk);
@@ -160,9 +177,9 @@ void RecastNavSystem::clear(NavArea area) {
     if (size_t(area) >= m_areas.size()) {
         return;
     }
-    dropAgentsOf(area);
     // The crowd and query refer to the mesh, so they go first.
     if (m_areas[size_t(area)]) {
+        m_agentCount -= m_areas[size_t(area)]->liveAgents;
         m_areas[size_t(area)]->crowd.reset();
         m_areas[size_t(area)]->query.reset();
         m_areas[size_t(area)].reset();
@@ -253,37 +270,41 @@ std::optional<NavAgentId> RecastNavSystem::addAgent(NavArea area, const glm::vec
         return std::nullopt;
     }
 
-    Agent agent;
-    agent.area = area;
-    agent.crowdIndex = index;
+    if (size_t(index) >= state->agents.size()) {
+        // Detour never hands out an index beyond the capacity it was given; keep it that way.
+        state->crowd->removeAgent(index);
+        return std::nullopt;
+    }
+    Agent& agent = state->agents[size_t(index)];
+    agent = Agent{};
+    agent.serial = m_nextSerial;
+    // Serial 0 marks a free slot.
+    m_nextSerial = m_nextSerial == UINT32_MAX ? 1 : m_nextSerial + 1;
     agent.arrivalDistance = params.arrivalDistance;
     agent.searchHalfExtents = params.searchHalfExtents;
-    const NavAgentId id{m_nextId++};
-    m_agents.emplace(id.value, agent);
-    return id;
+    ++state->liveAgents;
+    ++m_agentCount;
+    return packId(agent.serial, area, index);
 }
 
 void RecastNavSystem::removeAgent(NavAgentId id) {
-    auto it = m_agents.find(id.value);
-    if (it == m_agents.end()) {
+    const Found found = find(id);
+    if (!found.agent) {
         return;
     }
-    if (AreaState* state = areaState(it->second.area)) {
-        state->crowd->removeAgent(it->second.crowdIndex);
-    }
-    m_agents.erase(it);
+    found.state->crowd->removeAgent(found.crowdIndex);
+    found.agent->serial = 0;
+    --found.state->liveAgents;
+    --m_agentCount;
 }
 
 bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
-    auto it = m_agents.find(id.value);
-    if (it == m_agents.end() || !finite(point)) {
+    const Found found = find(id);
+    if (!found.agent || !finite(point)) {
         return false;
     }
-    Agent& agent = it->second;
-    AreaState* state = areaState(agent.area);
-    if (!state) {
-        return false;
-    }
+    Agent& agent = *found.agent;
+    AreaState* state = found.state;
     dtPolyRef ref = 0;
     glm::vec3 nearest(0.0f);
     const dtStatus status =
@@ -291,7 +312,7 @@ bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
     if (dtStatusFailed(status) || ref == 0 || !insideBox(nearest, point, agent.searchHalfExtents)) {
         return false;
     }
-    if (!state->crowd->requestMoveTarget(agent.crowdIndex, ref, &nearest.x)) {
+    if (!state->crowd->requestMoveTarget(found.crowdIndex, ref, &nearest.x)) {
         return false;
     }
     agent.hasDestination = true;
@@ -300,14 +321,13 @@ bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
 }
 
 void RecastNavSystem::setMaxSpeed(NavAgentId id, float maxSpeed) {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state || !std::isfinite(maxSpeed)) {
+    const Found found = find(id);
+    if (!found.agent || !std::isfinite(maxSpeed)) {
         return;
     }
-    dtCrowdAgentParams params = state->crowd->getAgent(agent->crowdIndex)->params;
+    dtCrowdAgentParams params = found.state->crowd->getAgent(found.crowdIndex)->params;
     params.maxSpeed = std::max(maxSpeed, 0.0f);
-    state->crowd->updateAgentParameters(agent->crowdIndex, &params);
+    found.state->crowd->updateAgentParameters(found.crowdIndex, &params);
 }
 
 void RecastNavSystem::update(float dtSeconds) {
@@ -322,35 +342,54 @@ void RecastNavSystem::update(float dtSeconds) {
 }
 
 std::optional<glm::vec3> RecastNavSystem::agentPosition(NavAgentId id) const {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state) {
+    const Found found = find(id);
+    if (!found.agent) {
         return std::nullopt;
     }
-    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
+    const dtCrowdAgent* a = found.state->crowd->getAgent(found.crowdIndex);
     return glm::vec3(a->npos[0], a->npos[1], a->npos[2]);
 }
 
 glm::vec3 RecastNavSystem::agentVelocity(NavAgentId id) const {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state) {
+    const Found found = find(id);
+    if (!found.agent) {
         return glm::vec3(0.0f);
     }
-    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
+    const dtCrowdAgent* a = found.state->crowd->getAgent(found.crowdIndex);
     return glm::vec3(a->vel[0], a->vel[1], a->vel[2]);
 }
 
+namespace {
+
+bool arrived(const dtCrowdAgent& a, const glm::vec3& destination, float arrivalDistance) {
+    const glm::vec2 offset(a.npos[0] - destination.x, a.npos[2] - destination.z);
+    const float climb = std::abs(a.npos[1] - destination.y);
+    return glm::length(offset) <= arrivalDistance && climb <= a.params.height;
+}
+
+} // namespace
+
 bool RecastNavSystem::hasReachedDestination(NavAgentId id) const {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state || !agent->hasDestination) {
+    const Found found = find(id);
+    if (!found.agent || !found.agent->hasDestination) {
         return false;
     }
-    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
-    const glm::vec2 offset(a->npos[0] - agent->destination.x, a->npos[2] - agent->destination.z);
-    const float climb = std::abs(a->npos[1] - agent->destination.y);
-    return glm::length(offset) <= agent->arrivalDistance && climb <= a->params.height;
+    return arrived(*found.state->crowd->getAgent(found.crowdIndex), found.agent->destination,
+                   found.agent->arrivalDistance);
+}
+
+std::optional<NavAgentState> RecastNavSystem::agentState(NavAgentId id) const {
+    const Found found = find(id);
+    if (!found.agent) {
+        return std::nullopt;
+    }
+    const dtCrowdAgent& a = *found.state->crowd->getAgent(found.crowdIndex);
+    NavAgentState out;
+    out.position = glm::vec3(a.npos[0], a.npos[1], a.npos[2]);
+    out.velocity = glm::vec3(a.vel[0], a.vel[1], a.vel[2]);
+    out.reachedDestination =
+        found.agent->hasDestination && arrived(a, found.agent->destination, found.agent->arrivalDistance);
+    return out;
 }
 
 } // namespace eng
