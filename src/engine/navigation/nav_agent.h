@@ -98,6 +98,8 @@ private:
     /// Where the last step (or placement) left the object, to notice moves made by code.
     glm::vec3 m_syncedPosition{0.0f};
     float m_appliedSpeed = 0.0f;
+    /// Steering with less care, being far from the main camera (see NavigationSystem).
+    bool m_lowDetail = false;
 };
 
 } // namespace eng

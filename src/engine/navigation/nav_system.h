@@ -43,7 +43,9 @@ struct NavBakeSettings {
     float tileSize = 48.0f;      ///< Edge length of one navmesh tile.
     float minRegionArea = 2.0f;  ///< Walkable islands smaller than this (m²) are dropped.
     float maxEdgeLength = 12.0f; ///< Longest polygon edge along the mesh border.
-    int maxAgents = 1024;        ///< Capacity of the area's crowd.
+    /// Most agents the area's crowd takes. The crowd starts with room for fewer and grows as agents
+    /// come, since its cost in every update follows its room, used or not.
+    int maxAgents = 1024;
 };
 
 /// How an agent moves. Speeds in m/s, acceleration in m/s².
@@ -127,6 +129,13 @@ public:
     /// previous destination) when there is no navmesh point within the agent's search box.
     virtual bool setDestination(NavAgentId id, const glm::vec3& point) = 0;
     virtual void setMaxSpeed(NavAgentId id, float maxSpeed) = 0;
+    /// An agent far from where anybody looks may steer with less care: a coarser search for a way
+    /// round the others and no shortcuts of its path, which cost most of an update. New agents start
+    /// with full detail. A back end without such a mode ignores this.
+    virtual void setLowDetail(NavAgentId id, bool low) {
+        (void)id;
+        (void)low;
+    }
 
     /// Advances every crowd by dtSeconds: path following, steering and avoidance of other agents.
     virtual void update(float dtSeconds) = 0;

@@ -315,14 +315,81 @@ TEST_F(RecastNav, RemovedAndRebakedAgentsAreGoneForGood) {
 }
 
 TEST_F(RecastNav, CrowdRefusesAgentsBeyondItsCapacity) {
-    NavBakeSettings settings;
-    settings.maxAgents = 3;
-    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-10, -10, 10, 10, 0, NavArea::Sidewalk), settings));
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(nav.addAgent(NavArea::Sidewalk, {float(i) * 2, 0, 0}, NavAgentParams{}).has_value());
+    // The crowd starts small and grows, never beyond its capacity.
+    for (const int capacity : {3, 150}) {
+        SCOPED_TRACE(capacity);
+        NavBakeSettings settings;
+        settings.maxAgents = capacity;
+        ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-40, -40, 40, 40, 0, NavArea::Sidewalk), settings));
+        for (int i = 0; i < capacity; ++i) {
+            const glm::vec3 spot(float(i % 30) * 2 - 30, 0, float(i / 30) * 2 - 30);
+            EXPECT_TRUE(nav.addAgent(NavArea::Sidewalk, spot, NavAgentParams{}).has_value());
+        }
+        EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {-4, 0, 20}, NavAgentParams{}).has_value());
+        EXPECT_EQ(nav.agentCount(), size_t(capacity));
     }
-    EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {-4, 0, 0}, NavAgentParams{}).has_value());
-    EXPECT_EQ(nav.agentCount(), 3u);
+}
+
+TEST_F(RecastNav, AgentsWalkOnUnchangedWhileTheCrowdMakesRoomForMore) {
+    // Two systems walk the same agents; one of them takes in many more agents half way, far from the
+    // walkers, which makes its crowd grow. The walkers must not notice.
+    const auto ground = rect(-60, -60, 60, 60, 0, NavArea::Sidewalk);
+    eng::RecastNavSystem other;
+    std::vector<NavAgentId> walkers[2];
+    eng::RecastNavSystem* systems[2] = {&nav, &other};
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_TRUE(systems[s]->bake(NavArea::Sidewalk, ground, NavBakeSettings{}));
+        // Pairs walking at each other, so that they steer round one another when the crowd grows.
+        for (int i = 0; i < 20; ++i) {
+            const float z = float(i) * 1.5f - 15.0f;
+            for (const float x : {-12.0f, 12.0f}) {
+                const auto id = systems[s]->addAgent(NavArea::Sidewalk, {x, 0, z}, NavAgentParams{});
+                ASSERT_TRUE(id.has_value());
+                ASSERT_TRUE(systems[s]->setDestination(*id, {-x, 0, z + 0.3f}));
+                walkers[s].push_back(*id);
+            }
+        }
+        // A few taken off again, so that the grown crowd must keep free slots free.
+        systems[s]->removeAgent(walkers[s][3]);
+        systems[s]->removeAgent(walkers[s][10]);
+    }
+    auto stepBoth = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            nav.update(stepSeconds);
+            other.update(stepSeconds);
+        }
+    };
+    stepBoth(60);
+    std::vector<NavAgentId> newcomers;
+    for (int i = 0; i < 100; ++i) {
+        const auto id = nav.addAgent(NavArea::Sidewalk, {float(i % 10) * 2 + 35, 0, float(i / 10) * 2 + 35},
+                                     NavAgentParams{});
+        ASSERT_TRUE(id.has_value()) << i;
+        newcomers.push_back(*id);
+    }
+    EXPECT_EQ(nav.agentCount(), 138u);
+    ASSERT_TRUE(nav.setDestination(newcomers.front(), {30, 0, -30}));
+    stepBoth(150);
+    int walked = 0;
+    for (size_t i = 0; i < walkers[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto here = nav.agentState(walkers[0][i]);
+        const auto there = other.agentState(walkers[1][i]);
+        ASSERT_EQ(here.has_value(), there.has_value());
+        if (!here) {
+            continue; // one of the two removed
+        }
+        EXPECT_LT(glm::distance(here->position, there->position), 1e-3f);
+        EXPECT_LT(glm::distance(here->velocity, there->velocity), 1e-3f);
+        walked += std::abs(here->position.x) < 11.0f ? 1 : 0;
+    }
+    EXPECT_GT(walked, 30);
+    // The newcomers are agents like any other.
+    EXPECT_GT(glm::distance(*nav.agentPosition(newcomers.front()), glm::vec3(35, 0, 35)), 3.0f);
+    nav.removeAgent(newcomers.back());
+    EXPECT_EQ(nav.agentCount(), 137u);
+    EXPECT_FALSE(nav.agentState(newcomers.back()).has_value());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RecastNav, BadGeometryIsRejectedWithAnError) {

@@ -30,6 +30,7 @@ public:
     void removeAgent(NavAgentId id) override;
     bool setDestination(NavAgentId id, const glm::vec3& point) override;
     void setMaxSpeed(NavAgentId id, float maxSpeed) override;
+    void setLowDetail(NavAgentId id, bool low) override;
     void update(float dtSeconds) override;
     std::optional<glm::vec3> agentPosition(NavAgentId id) const override;
     glm::vec3 agentVelocity(NavAgentId id) const override;
@@ -42,7 +43,8 @@ private:
     /// An agent's own data, kept in its area at its crowd index. An id carries the area, the crowd
     /// index and a serial number; the slot's serial tells whether the id is still the slot's agent.
     struct Agent {
-        uint32_t serial = 0; ///< 0: the slot is free.
+        uint32_t serial = 0;   ///< 0: the slot is free.
+        int livePosition = -1; ///< Where the crowd index stands in its area's list of live agents.
         bool hasDestination = false;
         glm::vec3 destination{0.0f};
         float arrivalDistance = 0.0f;
@@ -52,6 +54,9 @@ private:
     /// Puts a baked or loaded mesh to use for the area, with its queries and crowd.
     bool install(NavArea area, NavMeshPtr mesh, const NavBakeSettings& settings);
     AreaState* areaState(NavArea area) const;
+    /// Gives the area's crowd twice the room (within its bake settings' maxAgents), keeping every
+    /// agent at its index; false when it may not grow.
+    bool growCrowd(NavArea area, AreaState& state);
     /// The agent of an id with its area, or {null, null} for an unknown or removed agent.
     struct Found {
         AreaState* state = nullptr;
