@@ -226,29 +226,36 @@ TEST_F(RecastNav, SurfaceOfAnotherAreaLyingOnAWalkablePlaneIsNotWalkable) {
 }
 
 TEST_F(RecastNav, AgentsWalkingAtEachOtherPassWithoutOverlapping) {
-    // A corridor 8 m wide; the two agents start face to face on its centre line.
-    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-20, -4, 20, 4, 0, NavArea::Sidewalk), NavBakeSettings{}));
-    NavAgentParams params;
-    params.radius = 0.4f;
-    params.maxSpeed = 2.0f;
-    const auto a = nav.addAgent(NavArea::Sidewalk, {-10, 0, 0}, params);
-    const auto b = nav.addAgent(NavArea::Sidewalk, {10, 0, 0}, params);
-    ASSERT_TRUE(a && b);
-    ASSERT_TRUE(nav.setDestination(*a, {10, 0, 0}));
-    ASSERT_TRUE(nav.setDestination(*b, {-10, 0, 0}));
-    float closest = 1e9f;
-    float sideStep = 0.0f;
-    int steps = 0;
-    for (; steps < 1500 && !(nav.hasReachedDestination(*a) && nav.hasReachedDestination(*b)); ++steps) {
-        nav.update(stepSeconds);
-        const glm::vec3 pa = *nav.agentPosition(*a);
-        const glm::vec3 pb = *nav.agentPosition(*b);
-        closest = std::min(closest, glm::distance(pa, pb));
-        sideStep = std::max({sideStep, std::abs(pa.z), std::abs(pb.z)});
+    // A corridor 8 m wide; the two agents start face to face on its centre line. Agents in low detail
+    // must still get past each other, not block each other for good.
+    for (const bool lowDetail : {false, true}) {
+        SCOPED_TRACE(lowDetail ? "low detail" : "full detail");
+        ASSERT_TRUE(
+            nav.bake(NavArea::Sidewalk, rect(-20, -4, 20, 4, 0, NavArea::Sidewalk), NavBakeSettings{}));
+        NavAgentParams params;
+        params.radius = 0.4f;
+        params.maxSpeed = 2.0f;
+        const auto a = nav.addAgent(NavArea::Sidewalk, {-10, 0, 0}, params);
+        const auto b = nav.addAgent(NavArea::Sidewalk, {10, 0, 0}, params);
+        ASSERT_TRUE(a && b);
+        nav.setLowDetail(*a, lowDetail);
+        nav.setLowDetail(*b, lowDetail);
+        ASSERT_TRUE(nav.setDestination(*a, {10, 0, 0}));
+        ASSERT_TRUE(nav.setDestination(*b, {-10, 0, 0}));
+        float closest = 1e9f;
+        float sideStep = 0.0f;
+        int steps = 0;
+        for (; steps < 1500 && !(nav.hasReachedDestination(*a) && nav.hasReachedDestination(*b)); ++steps) {
+            nav.update(stepSeconds);
+            const glm::vec3 pa = *nav.agentPosition(*a);
+            const glm::vec3 pb = *nav.agentPosition(*b);
+            closest = std::min(closest, glm::distance(pa, pb));
+            sideStep = std::max({sideStep, std::abs(pa.z), std::abs(pb.z)});
+        }
+        EXPECT_LT(steps, 1500) << "both agents arrive";
+        EXPECT_GE(closest, 2.0f * params.radius * 0.9f);
+        EXPECT_GT(sideStep, params.radius) << "they stepped aside";
     }
-    EXPECT_LT(steps, 1500) << "both agents arrive";
-    EXPECT_GE(closest, 2.0f * params.radius * 0.9f);
-    EXPECT_GT(sideStep, params.radius) << "they stepped aside";
 }
 
 TEST_F(RecastNav, MaxSpeedBoundsTheAgentsVelocity) {
