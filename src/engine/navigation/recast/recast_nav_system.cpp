@@ -75,10 +75,9 @@ NavAgentParams sanitized(const NavAgentParams& in) {
 }
 
 /// A crowd of the given capacity with this back end's filter and avoidance set-ups.
-CrowdPtr makeCrowd(int capacity, const NavBakeSettings& settings, const dtNavMesh* mesh) {
+CrowdPtr makeCrowd(int capacity, const NavBakeSettings& settings, dtNavMesh* mesh) {
     CrowdPtr crowd(dtAllocCrowd());
-    if (!crowd ||
-        !crowd->init(capacity, std::max(settings.agentRadius, 0.1f) * 2.0f, const_cast<dtNavMesh*>(mesh))) {
+    if (!crowd || !crowd->init(capacity, std::max(settings.agentRadius, 0.1f) * 2.0f, mesh)) {
         return nullptr;
     }
     crowd->getEditableFilter(0)->setIncludeFlags(navPolyFlagWalk);
