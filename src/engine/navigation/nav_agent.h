@@ -68,6 +68,9 @@ public:
     /// obstacles), also after arrival; 0 without a destination.
     float remainingDistance() const;
     bool isOnNavMesh() const { return !m_id.isNull(); }
+    /// True while the agent steers with less care, being far from the main camera (see
+    /// NavigationSystem::kFullDetailMetres).
+    bool isLowDetail() const { return m_lowDetail; }
     /// Current velocity in m/s; zero when off the navmesh.
     glm::vec3 velocity() const;
     /// The navmesh point the agent was last sent to (meaningful once setDestination succeeded).
@@ -98,6 +101,8 @@ private:
     /// Where the last step (or placement) left the object, to notice moves made by code.
     glm::vec3 m_syncedPosition{0.0f};
     float m_appliedSpeed = 0.0f;
+    /// Steering with less care, being far from the main camera (see NavigationSystem).
+    bool m_lowDetail = false;
 };
 
 } // namespace eng

@@ -43,7 +43,9 @@ struct NavBakeSettings {
     float tileSize = 48.0f;      ///< Edge length of one navmesh tile.
     float minRegionArea = 2.0f;  ///< Walkable islands smaller than this (m²) are dropped.
     float maxEdgeLength = 12.0f; ///< Longest polygon edge along the mesh border.
-    int maxAgents = 1024;        ///< Capacity of the area's crowd.
+    /// Most agents the area's crowd takes. The crowd starts with room for fewer and grows as agents
+    /// come, since its cost in every update follows its room, used or not.
+    int maxAgents = 1024;
 };
 
 /// How an agent moves. Speeds in m/s, acceleration in m/s².
@@ -59,11 +61,19 @@ struct NavAgentParams {
     glm::vec3 searchHalfExtents{5.0f, 150.0f, 5.0f};
 };
 
-/// Identifies an agent. Ids are never reused, so a removed agent's id stays invalid.
+/// Identifies an agent. Ids are never reused, so a removed agent's id stays invalid. A back end may
+/// pack a slot of its own into the value to find the agent without a search.
 struct NavAgentId {
-    uint32_t value = 0;
+    uint64_t value = 0;
     bool isNull() const { return value == 0; }
     bool operator==(const NavAgentId&) const = default;
+};
+
+/// What an agent's last update left: where it is, how fast it goes, whether it has arrived.
+struct NavAgentState {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    bool reachedDestination = false;
 };
 
 /// Navigation meshes (one per NavArea) and the crowds of agents walking them. Queries on an unknown
@@ -119,6 +129,13 @@ public:
     /// previous destination) when there is no navmesh point within the agent's search box.
     virtual bool setDestination(NavAgentId id, const glm::vec3& point) = 0;
     virtual void setMaxSpeed(NavAgentId id, float maxSpeed) = 0;
+    /// An agent far from where anybody looks may steer with less care: a coarser search for a way
+    /// round the others and no shortcuts of its path, which cost most of an update. New agents start
+    /// with full detail. A back end without such a mode ignores this.
+    virtual void setLowDetail(NavAgentId id, bool low) {
+        (void)id;
+        (void)low;
+    }
 
     /// Advances every crowd by dtSeconds: path following, steering and avoidance of other agents.
     virtual void update(float dtSeconds) = 0;
@@ -128,6 +145,15 @@ public:
     virtual glm::vec3 agentVelocity(NavAgentId id) const = 0;
     /// True once the agent is within its arrivalDistance of its destination; false without one.
     virtual bool hasReachedDestination(NavAgentId id) const = 0;
+    /// Position, velocity and arrival at once (what a frame loop reads of every agent after an
+    /// update); empty for an unknown agent.
+    virtual std::optional<NavAgentState> agentState(NavAgentId id) const {
+        const std::optional<glm::vec3> position = agentPosition(id);
+        if (!position) {
+            return std::nullopt;
+        }
+        return NavAgentState{*position, agentVelocity(id), hasReachedDestination(id)};
+    }
     virtual size_t agentCount() const = 0;
 };
 

@@ -26,6 +26,13 @@ float turnTowards(float current, float target, float maxStep) {
 /// Below this speed the direction of travel is too noisy to turn to.
 constexpr float kMinTurnSpeed = 0.05f;
 
+constexpr const char* kMainCameraTag = "MainCamera";
+/// Frames between two looks for a main camera while there is none.
+constexpr uint64_t kCameraLookFrames = 30;
+/// An agent in low detail comes back to full detail this much nearer than it left it, so that one
+/// walking along the border does not switch back and forth.
+constexpr float kDetailHysteresisMetres = 3.0f;
+
 } // namespace
 
 NavigationSystem::NavigationSystem(NavSystem* backEnd) : m_nav(backEnd) {
@@ -186,6 +193,7 @@ bool NavigationSystem::place(NavAgent& agent, const glm::vec3& worldPoint) {
         return false;
     }
     agent.m_id = *id;
+    agent.m_lowDetail = false;
     agent.m_appliedSpeed = agent.params().maxSpeed;
     agent.transform().setPosition(*at);
     agent.m_syncedPosition = agent.transform().position();
@@ -222,6 +230,7 @@ void NavigationSystem::physicsStep(Engine& engine) {
         return;
     }
     const float dt = float(engine.time().fixedDeltaTime());
+    const std::optional<glm::vec3> view = viewPoint(engine);
     // Placing never runs component hooks, so the list cannot change inside these loops.
     for (NavAgent* agent : m_agents) {
         if (!agent->isOnNavMesh() || agent->isDestroyed()) {
@@ -234,6 +243,7 @@ void NavigationSystem::physicsStep(Engine& engine) {
             }
         }
         applySpeed(*agent);
+        chooseDetail(*agent, now, view);
     }
     m_nav->update(dt);
     for (NavAgent* agent : m_agents) {
@@ -243,9 +253,41 @@ void NavigationSystem::physicsStep(Engine& engine) {
     }
 }
 
+std::optional<glm::vec3> NavigationSystem::viewPoint(Engine& engine) {
+    GameObject* camera = m_camera.get();
+    if (!camera || !camera->activeInHierarchy()) {
+        const uint64_t frame = engine.time().frameCount();
+        if (!m_cameraLooked || frame - m_cameraLookFrame >= kCameraLookFrames) {
+            m_cameraLooked = true;
+            m_cameraLookFrame = frame;
+            m_camera = engine.findWithTag(kMainCameraTag);
+            camera = m_camera.get();
+        }
+        if (!camera || !camera->activeInHierarchy()) {
+            return std::nullopt;
+        }
+    }
+    return camera->transform().position();
+}
+
+void NavigationSystem::chooseDetail(NavAgent& agent, const glm::vec3& at,
+                                    const std::optional<glm::vec3>& view) {
+    bool low = false;
+    if (view) {
+        const glm::vec3 offset = at - *view;
+        const float border =
+            agent.m_lowDetail ? kFullDetailMetres - kDetailHysteresisMetres : kFullDetailMetres;
+        low = glm::dot(offset, offset) > border * border;
+    }
+    if (low != agent.m_lowDetail) {
+        m_nav->setLowDetail(agent.m_id, low);
+        agent.m_lowDetail = low;
+    }
+}
+
 void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
-    const std::optional<glm::vec3> at = m_nav->agentPosition(agent.m_id);
-    if (!at) {
+    const std::optional<NavAgentState> state = m_nav->agentState(agent.m_id);
+    if (!state) {
         agent.m_id = NavAgentId{};
         agent.m_hasPath = false;
         return;
@@ -253,9 +295,8 @@ void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
     Transform& t = agent.transform();
     // Placed and turned before anything reads the new place, so that the object's subtree is
     // marked moved once.
-    t.setPosition(*at);
-    const glm::vec3 v = m_nav->agentVelocity(agent.m_id);
-    const glm::vec2 flat(v.x, v.z);
+    t.setPosition(state->position);
+    const glm::vec2 flat(state->velocity.x, state->velocity.z);
     if (glm::length(flat) > kMinTurnSpeed && agent.angularSpeed > 0.0f && std::isfinite(agent.angularSpeed)) {
         const glm::vec3 forward = t.forward();
         const float target = std::atan2(flat.x, flat.y);
@@ -266,7 +307,7 @@ void NavigationSystem::follow(NavAgent& agent, float dtSeconds) {
     }
     agent.m_syncedPosition = t.position();
 
-    if (agent.m_hasPath && m_nav->hasReachedDestination(agent.m_id)) {
+    if (agent.m_hasPath && state->reachedDestination) {
         agent.m_hasPath = false;
         applySpeed(agent);
     }

@@ -1,9 +1,11 @@
 #pragma once
 #include "engine/core/engine_system.h"
+#include "engine/core/game_object.h"
 #include "engine/navigation/nav_system.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,19 @@ struct NavMeshInfo {
 /// With a NavMeshCache, a navmesh whose input (surfaces, settings, back end) was baked before is
 /// loaded from the cache instead of being baked again, and a new bake is stored in it.
 ///
+/// Agents farther than kFullDetailMetres from the main camera (the object tagged "MainCamera") steer
+/// in the back end's low detail (NavSystem::setLowDetail), which nobody can see from there; they are
+/// back in full detail once within that distance again. Without a main camera every agent has full
+/// detail.
+///
 /// The navigation back end is the program's (RecastNavSystem when it is built with engine_recast);
 /// without one a NullNavSystem of this system's own is used, so agents simply stay where they are.
 /// The back end must outlive this system, and this system must stay added to the engine for as long
 /// as agents use it.
 class NavigationSystem final : public EngineSystem {
 public:
+    static constexpr float kFullDetailMetres = 45.0f;
+
     /// `backEnd` is not owned; null means no navigation (a NullNavSystem).
     explicit NavigationSystem(NavSystem* backEnd = nullptr);
     ~NavigationSystem() override;
@@ -80,6 +89,9 @@ private:
     void takeOff(NavAgent& agent, bool forgetDestination);
     void applySpeed(NavAgent& agent);
     void follow(NavAgent& agent, float dtSeconds);
+    /// Where the main camera is, if there is one (looked for again now and then while there is none).
+    std::optional<glm::vec3> viewPoint(Engine& engine);
+    void chooseDetail(NavAgent& agent, const glm::vec3& at, const std::optional<glm::vec3>& view);
     /// Gives the area a navmesh: the stored one for this input when there is one, else a new bake
     /// (then stored).
     void makeNavMesh(NavArea area, const std::vector<NavTriangle>& triangles, int surfaces);
@@ -90,6 +102,9 @@ private:
     std::array<NavMeshInfo, navAreaCount> m_info;
     const NavMeshCache* m_cache = nullptr;
     std::vector<NavAgent*> m_agents;
+    ObjectRef m_camera;
+    uint64_t m_cameraLookFrame = 0;
+    bool m_cameraLooked = false;
 };
 
 } // namespace eng

@@ -21,6 +21,7 @@ namespace {
 using eng::GameObject;
 using eng::NavAgent;
 using eng::NavArea;
+using eng::NavigationSystem;
 using eng::NavSurface;
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -332,6 +333,52 @@ TEST_F(NavigationScene, MovingTheObjectByCodeWarpsTheAgentWhileSmallNudgesAreOve
     engine.runFrame(0.02);
     EXPECT_FALSE(agent->isOnNavMesh());
     EXPECT_EQ(position(*agent), glm::vec3(300, 0, 300));
+}
+
+TEST_F(NavigationScene, AgentsFarFromTheMainCameraSteerInLowDetailAndComeBackWhenItNears) {
+    addSurface("Ground", {0, 0, 0}, {200, 20}, NavArea::Sidewalk);
+    NavAgent* near = addAgent("Near", {0, 0, 0});
+    NavAgent* far = addAgent("Far", {80, 0, 0});
+    engine.notifySceneLoaded();
+    near->setEnabled(true);
+    far->setEnabled(true);
+    engine.runFrame(kFrame);
+    EXPECT_FALSE(near->isLowDetail() || far->isLowDetail()) << "without a main camera all is in full detail";
+
+    GameObject* camera = engine.createObject("Main Camera");
+    camera->setTag("MainCamera");
+    camera->transform().setPosition({0, 0, 0});
+    // The camera is looked for again within half a second.
+    runSeconds(0.6);
+    EXPECT_FALSE(near->isLowDetail());
+    EXPECT_TRUE(far->isLowDetail());
+
+    // The camera comes closer: an agent just inside the border stays in low detail, one clearly inside
+    // it is back in full detail.
+    struct Case {
+        float cameraX;
+        bool farLow;
+    };
+    const float border = NavigationSystem::kFullDetailMetres;
+    // then it goes away again: just outside the border is far enough.
+    const Case cases[] = {{80 - border + 1.0f, true},
+                          {80 - border + 4.0f, false},
+                          {80 - border + 1.0f, false},
+                          {80 - border - 1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraX);
+        camera->transform().setPosition({c.cameraX, 0, 0});
+        engine.runFrame(kFrame);
+        EXPECT_EQ(far->isLowDetail(), c.farLow);
+    }
+    // A low-detail agent still walks where it is sent.
+    camera->transform().setPosition({-90, 0, 0});
+    ASSERT_TRUE(far->setDestination({60, 0, 5}));
+    EXPECT_GT(runUntilArrived(*far, 20.0), 0.0);
+    EXPECT_TRUE(far->isLowDetail());
+    camera->setActive(false);
+    engine.runFrame(kFrame);
+    EXPECT_FALSE(far->isLowDetail()) << "without a main camera all is in full detail";
 }
 
 TEST_F(NavigationScene, SpeedChangesApplyAtTheNextStep) {

@@ -92,7 +92,16 @@ TEST_F(RecastNav, AgentDroppedFarBelowIsLiftedOntoThePlaneAndWalksToItsDestinati
 
         ASSERT_TRUE(nav.setDestination(*id, c.destination));
         EXPECT_FALSE(nav.hasReachedDestination(*id));
+        nav.update(stepSeconds);
+        // The state read at once is the one the single queries give.
+        const auto walking = nav.agentState(*id);
+        ASSERT_TRUE(walking.has_value());
+        EXPECT_EQ(walking->position, *nav.agentPosition(*id));
+        EXPECT_EQ(walking->velocity, nav.agentVelocity(*id));
+        EXPECT_GT(glm::length(walking->velocity), 0.0f);
+        EXPECT_FALSE(walking->reachedDestination);
         EXPECT_GT(stepUntilArrived(*id, c.maxSteps), 0);
+        EXPECT_TRUE(nav.agentState(*id)->reachedDestination);
         const glm::vec3 end = *nav.agentPosition(*id);
         EXPECT_LE(glm::distance(glm::vec2(end.x, end.z), glm::vec2(c.destination.x, c.destination.z)),
                   params.arrivalDistance + 1e-3f);
@@ -217,29 +226,36 @@ TEST_F(RecastNav, SurfaceOfAnotherAreaLyingOnAWalkablePlaneIsNotWalkable) {
 }
 
 TEST_F(RecastNav, AgentsWalkingAtEachOtherPassWithoutOverlapping) {
-    // A corridor 8 m wide; the two agents start face to face on its centre line.
-    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-20, -4, 20, 4, 0, NavArea::Sidewalk), NavBakeSettings{}));
-    NavAgentParams params;
-    params.radius = 0.4f;
-    params.maxSpeed = 2.0f;
-    const auto a = nav.addAgent(NavArea::Sidewalk, {-10, 0, 0}, params);
-    const auto b = nav.addAgent(NavArea::Sidewalk, {10, 0, 0}, params);
-    ASSERT_TRUE(a && b);
-    ASSERT_TRUE(nav.setDestination(*a, {10, 0, 0}));
-    ASSERT_TRUE(nav.setDestination(*b, {-10, 0, 0}));
-    float closest = 1e9f;
-    float sideStep = 0.0f;
-    int steps = 0;
-    for (; steps < 1500 && !(nav.hasReachedDestination(*a) && nav.hasReachedDestination(*b)); ++steps) {
-        nav.update(stepSeconds);
-        const glm::vec3 pa = *nav.agentPosition(*a);
-        const glm::vec3 pb = *nav.agentPosition(*b);
-        closest = std::min(closest, glm::distance(pa, pb));
-        sideStep = std::max({sideStep, std::abs(pa.z), std::abs(pb.z)});
+    // A corridor 8 m wide; the two agents start face to face on its centre line. Agents in low detail
+    // must still get past each other, not block each other for good.
+    for (const bool lowDetail : {false, true}) {
+        SCOPED_TRACE(lowDetail ? "low detail" : "full detail");
+        ASSERT_TRUE(
+            nav.bake(NavArea::Sidewalk, rect(-20, -4, 20, 4, 0, NavArea::Sidewalk), NavBakeSettings{}));
+        NavAgentParams params;
+        params.radius = 0.4f;
+        params.maxSpeed = 2.0f;
+        const auto a = nav.addAgent(NavArea::Sidewalk, {-10, 0, 0}, params);
+        const auto b = nav.addAgent(NavArea::Sidewalk, {10, 0, 0}, params);
+        ASSERT_TRUE(a && b);
+        nav.setLowDetail(*a, lowDetail);
+        nav.setLowDetail(*b, lowDetail);
+        ASSERT_TRUE(nav.setDestination(*a, {10, 0, 0}));
+        ASSERT_TRUE(nav.setDestination(*b, {-10, 0, 0}));
+        float closest = 1e9f;
+        float sideStep = 0.0f;
+        int steps = 0;
+        for (; steps < 1500 && !(nav.hasReachedDestination(*a) && nav.hasReachedDestination(*b)); ++steps) {
+            nav.update(stepSeconds);
+            const glm::vec3 pa = *nav.agentPosition(*a);
+            const glm::vec3 pb = *nav.agentPosition(*b);
+            closest = std::min(closest, glm::distance(pa, pb));
+            sideStep = std::max({sideStep, std::abs(pa.z), std::abs(pb.z)});
+        }
+        EXPECT_LT(steps, 1500) << "both agents arrive";
+        EXPECT_GE(closest, 2.0f * params.radius * 0.9f);
+        EXPECT_GT(sideStep, params.radius) << "they stepped aside";
     }
-    EXPECT_LT(steps, 1500) << "both agents arrive";
-    EXPECT_GE(closest, 2.0f * params.radius * 0.9f);
-    EXPECT_GT(sideStep, params.radius) << "they stepped aside";
 }
 
 TEST_F(RecastNav, MaxSpeedBoundsTheAgentsVelocity) {
@@ -284,22 +300,103 @@ TEST_F(RecastNav, RemovedAndRebakedAgentsAreGoneForGood) {
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(*first, *second);
     EXPECT_FALSE(nav.agentPosition(*first).has_value());
+    EXPECT_FALSE(nav.agentState(*first).has_value());
+    nav.removeAgent(*first); // a stale id must not take the slot's new agent with it
+    EXPECT_EQ(nav.agentCount(), 1u);
+    EXPECT_TRUE(nav.agentState(*second).has_value());
 
     ASSERT_TRUE(nav.bake(NavArea::Sidewalk, ground, NavBakeSettings{}));
     EXPECT_EQ(nav.agentCount(), 0u);
     EXPECT_FALSE(nav.agentPosition(*second).has_value());
+    // Nor does an id outlive a new mesh whose crowd hands the same slot to another agent.
+    const auto third = nav.addAgent(NavArea::Sidewalk, {1, 0, 1}, NavAgentParams{});
+    ASSERT_TRUE(third.has_value());
+    EXPECT_FALSE(nav.agentState(*second).has_value());
+    EXPECT_FALSE(nav.agentPosition(*first).has_value());
+    EXPECT_EQ(nav.agentCount(), 1u);
+    // Ids of another area, or made up, are unknown.
+    EXPECT_FALSE(nav.agentState(NavAgentId{third->value ^ (uint64_t(1) << 24)}).has_value());
+    EXPECT_FALSE(nav.agentState(NavAgentId{third->value + 1}).has_value());
+    EXPECT_FALSE(nav.agentState(NavAgentId{}).has_value());
     nav.update(stepSeconds);
 }
 
 TEST_F(RecastNav, CrowdRefusesAgentsBeyondItsCapacity) {
-    NavBakeSettings settings;
-    settings.maxAgents = 3;
-    ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-10, -10, 10, 10, 0, NavArea::Sidewalk), settings));
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(nav.addAgent(NavArea::Sidewalk, {float(i) * 2, 0, 0}, NavAgentParams{}).has_value());
+    // The crowd starts small and grows, never beyond its capacity.
+    for (const int capacity : {3, 150}) {
+        SCOPED_TRACE(capacity);
+        NavBakeSettings settings;
+        settings.maxAgents = capacity;
+        ASSERT_TRUE(nav.bake(NavArea::Sidewalk, rect(-40, -40, 40, 40, 0, NavArea::Sidewalk), settings));
+        for (int i = 0; i < capacity; ++i) {
+            const glm::vec3 spot(float(i % 30) * 2 - 30, 0, float(i / 30) * 2 - 30);
+            EXPECT_TRUE(nav.addAgent(NavArea::Sidewalk, spot, NavAgentParams{}).has_value());
+        }
+        EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {-4, 0, 20}, NavAgentParams{}).has_value());
+        EXPECT_EQ(nav.agentCount(), size_t(capacity));
     }
-    EXPECT_FALSE(nav.addAgent(NavArea::Sidewalk, {-4, 0, 0}, NavAgentParams{}).has_value());
-    EXPECT_EQ(nav.agentCount(), 3u);
+}
+
+TEST_F(RecastNav, AgentsWalkOnUnchangedWhileTheCrowdMakesRoomForMore) {
+    // Two systems walk the same agents; one of them takes in many more agents half way, far from the
+    // walkers, which makes its crowd grow. The walkers must not notice.
+    const auto ground = rect(-60, -60, 60, 60, 0, NavArea::Sidewalk);
+    eng::RecastNavSystem other;
+    std::vector<NavAgentId> walkers[2];
+    eng::RecastNavSystem* systems[2] = {&nav, &other};
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_TRUE(systems[s]->bake(NavArea::Sidewalk, ground, NavBakeSettings{}));
+        // Pairs walking at each other, so that they steer round one another when the crowd grows.
+        for (int i = 0; i < 20; ++i) {
+            const float z = float(i) * 1.5f - 15.0f;
+            for (const float x : {-12.0f, 12.0f}) {
+                const auto id = systems[s]->addAgent(NavArea::Sidewalk, {x, 0, z}, NavAgentParams{});
+                ASSERT_TRUE(id.has_value());
+                ASSERT_TRUE(systems[s]->setDestination(*id, {-x, 0, z + 0.3f}));
+                walkers[s].push_back(*id);
+            }
+        }
+        // A few taken off again, so that the grown crowd must keep free slots free.
+        systems[s]->removeAgent(walkers[s][3]);
+        systems[s]->removeAgent(walkers[s][10]);
+    }
+    auto stepBoth = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            nav.update(stepSeconds);
+            other.update(stepSeconds);
+        }
+    };
+    stepBoth(60);
+    std::vector<NavAgentId> newcomers;
+    for (int i = 0; i < 100; ++i) {
+        const auto id = nav.addAgent(NavArea::Sidewalk, {float(i % 10) * 2 + 35, 0, float(i / 10) * 2 + 35},
+                                     NavAgentParams{});
+        ASSERT_TRUE(id.has_value()) << i;
+        newcomers.push_back(*id);
+    }
+    EXPECT_EQ(nav.agentCount(), 138u);
+    ASSERT_TRUE(nav.setDestination(newcomers.front(), {30, 0, -30}));
+    stepBoth(150);
+    int walked = 0;
+    for (size_t i = 0; i < walkers[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto here = nav.agentState(walkers[0][i]);
+        const auto there = other.agentState(walkers[1][i]);
+        ASSERT_EQ(here.has_value(), there.has_value());
+        if (!here) {
+            continue; // one of the two removed
+        }
+        EXPECT_LT(glm::distance(here->position, there->position), 1e-3f);
+        EXPECT_LT(glm::distance(here->velocity, there->velocity), 1e-3f);
+        walked += std::abs(here->position.x) < 11.0f ? 1 : 0;
+    }
+    EXPECT_GT(walked, 30);
+    // The newcomers are agents like any other.
+    EXPECT_GT(glm::distance(*nav.agentPosition(newcomers.front()), glm::vec3(35, 0, 35)), 3.0f);
+    nav.removeAgent(newcomers.back());
+    EXPECT_EQ(nav.agentCount(), 137u);
+    EXPECT_FALSE(nav.agentState(newcomers.back()).has_value());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RecastNav, BadGeometryIsRejectedWithAnError) {

@@ -2,6 +2,7 @@
 #include "engine/core/log.h"
 #include "engine/navigation/recast/nav_mesh_builder.h"
 #include "engine/navigation/recast/nav_mesh_data.h"
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -19,8 +20,15 @@ struct QueryDeleter {
 struct CrowdDeleter {
     void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
 };
+using CrowdPtr = std::unique_ptr<dtCrowd, CrowdDeleter>;
 
 constexpr int queryMaxNodes = 2048;
+/// A crowd's work in every update grows with its capacity, used or not, so it starts with room for
+/// the agents of a street and doubles whenever it is full, up to NavBakeSettings::maxAgents.
+constexpr int kFirstCrowdCapacity = 64;
+/// The crowd's avoidance set-ups: the agents' own and the cheaper one of agents in low detail.
+constexpr unsigned char kFullAvoidance = 0;
+constexpr unsigned char kLowDetailAvoidance = 1;
 
 bool finite(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -66,15 +74,108 @@ NavAgentParams sanitized(const NavAgentParams& in) {
     return out;
 }
 
+/// A crowd of the given capacity with this back end's filter and avoidance set-ups.
+CrowdPtr makeCrowd(int capacity, const NavBakeSettings& settings, dtNavMesh* mesh) {
+    CrowdPtr crowd(dtAllocCrowd());
+    if (!crowd || !crowd->init(capacity, std::max(settings.agentRadius, 0.1f) * 2.0f, mesh)) {
+        return nullptr;
+    }
+    crowd->getEditableFilter(0)->setIncludeFlags(navPolyFlagWalk);
+    // A lighter avoidance set-up than Detour's default keeps a crowd step cheap (a few samples per
+    // agent) while agents still steer around each other.
+    dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(kFullAvoidance);
+    avoidance.velBias = 0.5f;
+    avoidance.adaptiveDivs = 5;
+    avoidance.adaptiveRings = 2;
+    avoidance.adaptiveDepth = 2;
+    crowd->setObstacleAvoidanceParams(kFullAvoidance, &avoidance);
+    // Agents in low detail look at about half as many velocities: one ring of directions at full
+    // speed, refined once round the best (never none: two agents meeting head on must still find
+    // their way past each other).
+    avoidance.adaptiveRings = 1;
+    crowd->setObstacleAvoidanceParams(kLowDetailAvoidance, &avoidance);
+    return crowd;
+}
+
+/// Carries an agent on into another crowd as it is: place, path, velocities and move request. Only
+/// what the crowd works out afresh in every update (neighbours, corners) and the walls it knows
+/// round the agent (looked up again in the next update) are left behind; a path still being searched
+/// for is asked for again.
+void carryOn(const dtCrowdAgent& from, dtCrowd& crowd, int index) {
+    dtCrowdAgent& to = *crowd.getEditableAgent(index);
+    to.state = from.state;
+    to.partial = from.partial;
+    to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
+    if (from.corridor.getPathCount() > 0) {
+        to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(),
+                                from.corridor.getPathCount());
+    }
+    to.topologyOptTime = from.topologyOptTime;
+    to.desiredSpeed = from.desiredSpeed;
+    dtVcopy(to.npos, from.npos);
+    dtVcopy(to.disp, from.disp);
+    dtVcopy(to.dvel, from.dvel);
+    dtVcopy(to.nvel, from.nvel);
+    dtVcopy(to.vel, from.vel);
+    to.targetState = from.targetState;
+    to.targetRef = from.targetRef;
+    dtVcopy(to.targetPos, from.targetPos);
+    to.targetPathqRef = DT_PATHQ_INVALID;
+    to.targetReplan = from.targetReplan;
+    to.targetReplanTime = from.targetReplanTime;
+    if (from.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+        from.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) {
+        crowd.requestMoveTarget(index, from.targetRef, from.targetPos);
+    }
+}
+
+/// Moves the first `count` slots of one crowd into an empty one at the same indices (ids name them).
+bool moveAgents(dtCrowd& from, dtCrowd& to, int count) {
+    // A fresh crowd hands out its slots in order, so adding one agent per slot, free or not, keeps
+    // the indices; the stand-ins of free slots go again afterwards.
+    const dtCrowdAgentParams standIn = from.getAgent(0)->params;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < count; ++i) {
+        const dtCrowdAgent& agent = *from.getAgent(i);
+        if (to.addAgent(agent.active ? agent.npos : origin, agent.active ? &agent.params : &standIn) != i) {
+            return false;
+        }
+        if (agent.active) {
+            carryOn(agent, to, i);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!from.getAgent(i)->active) {
+            to.removeAgent(i);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 struct RecastNavSystem::AreaState {
     NavMeshPtr mesh;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
-    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    CrowdPtr crowd;
     dtQueryFilter filter;
     NavBakeSettings settings;
+    std::vector<Agent> agents; ///< At their crowd indices.
+    std::vector<int> live;     ///< Crowd indices of the agents, in no order.
 };
+
+namespace {
+
+// An id's value: the serial number in the high 32 bits, then the area (8 bits) and the crowd index
+// (24 bits; a crowd holds far fewer agents).
+constexpr int kAreaShift = 24;
+constexpr uint64_t kIndexMask = (uint64_t(1) << kAreaShift) - 1;
+
+NavAgentId packId(uint32_t serial, NavArea area, int crowdIndex) {
+    return NavAgentId{(uint64_t(serial) << 32) | (uint64_t(area) << kAreaShift) | uint64_t(crowdIndex)};
+}
+
+} // namespace
 
 RecastNavSystem::RecastNavSystem() = default;
 RecastNavSystem::~RecastNavSystem() = default;
@@ -84,13 +185,14 @@ RecastNavSystem::AreaState* RecastNavSystem::areaState(NavArea area) const {
     return index < m_areas.size() ? m_areas[index].get() : nullptr;
 }
 
-const RecastNavSystem::Agent* RecastNavSystem::findAgent(NavAgentId id) const {
-    auto it = m_agents.find(id.value);
-    return it == m_agents.end() ? nullptr : &it->second;
-}
-
-void RecastNavSystem::dropAgentsOf(NavArea area) {
-    std::erase_if(m_agents, [area](const auto& entry) { return entry.second.area == area; });
+RecastNavSystem::Found RecastNavSystem::find(NavAgentId id) const {
+    const uint32_t serial = uint32_t(id.value >> 32);
+    const size_t index = size_t(id.value & kIndexMask);
+    AreaState* state = areaState(NavArea((id.value >> kAreaShift) & 0xff));
+    if (serial == 0 || !state || index >= state->agents.size() || state->agents[index].serial != serial) {
+        return {};
+    }
+    return {state, &state->agents[index], int(index)};
 }
 
 bool RecastNavSystem::bake(NavArea area, std::span<const NavTriangle> triangles,
@@ -132,27 +234,35 @@ bool RecastNavSystem::install(NavArea area, NavMeshPtr mesh, const NavBakeSettin
     auto state = std::make_unique<AreaState>();
     state->settings = settings;
     state->query.reset(dtAllocNavMeshQuery());
-    state->crowd.reset(dtAllocCrowd());
-    if (!state->query || dtStatusFailed(state->query->init(mesh.get(), queryMaxNodes)) || !state->crowd ||
-        !state->crowd->init(settings.maxAgents, std::max(settings.agentRadius, 0.1f) * 2.0f, mesh.get())) {
+    const int capacity = std::min(settings.maxAgents, kFirstCrowdCapacity);
+    if (!state->query || dtStatusFailed(state->query->init(mesh.get(), queryMaxNodes)) ||
+        !(state->crowd = makeCrowd(capacity, settings, mesh.get()))) {
         logError("navigation: could not set up queries and agents for the {} navmesh", navAreaName(area));
         return false;
     }
+    state->agents.resize(size_t(capacity));
     state->filter.setIncludeFlags(navPolyFlagWalk);
     state->filter.setExcludeFlags(0);
-    state->crowd->getEditableFilter(0)->setIncludeFlags(navPolyFlagWalk);
-
-    // A lighter avoidance set-up than Detour's default keeps a crowd step cheap (a few samples per
-    // agent) while agents still steer around each other.
-    dtObstacleAvoidanceParams avoidance = *state->crowd->getObstacleAvoidanceParams(0);
-    avoidance.velBias = 0.5f;
-    avoidance.adaptiveDivs = 5;
-    avoidance.adaptiveRings = 2;
-    avoidance.adaptiveDepth = 2;
-    state->crowd->setObstacleAvoidanceParams(0, &avoidance);
-
     state->mesh = std::move(mesh);
     m_areas[size_t(area)] = std::move(state);
+    return true;
+}
+
+bool RecastNavSystem::growCrowd(NavArea area, AreaState& state) {
+    const int capacity = int(state.agents.size());
+    if (capacity >= state.settings.maxAgents) {
+        return false;
+    }
+    const int wider = std::min(capacity * 2, state.settings.maxAgents);
+    CrowdPtr crowd = makeCrowd(wider, state.settings, state.mesh.get());
+    if (!crowd || !moveAgents(*state.crowd, *crowd, capacity)) {
+        logError("navigation: could not make room for more than {} agents on the {} navmesh", capacity,
+                 navAreaName(area));
+        return false;
+    }
+    state.crowd = std::move(crowd);
+    state.agents.resize(size_t(wider));
+    logDebug("navigation: the {} crowd now takes {} agents", navAreaName(area), wider);
     return true;
 }
 
@@ -160,9 +270,9 @@ void RecastNavSystem::clear(NavArea area) {
     if (size_t(area) >= m_areas.size()) {
         return;
     }
-    dropAgentsOf(area);
     // The crowd and query refer to the mesh, so they go first.
     if (m_areas[size_t(area)]) {
+        m_agentCount -= m_areas[size_t(area)]->live.size();
         m_areas[size_t(area)]->crowd.reset();
         m_areas[size_t(area)]->query.reset();
         m_areas[size_t(area)].reset();
@@ -244,46 +354,60 @@ std::optional<NavAgentId> RecastNavSystem::addAgent(NavArea area, const glm::vec
     ap.separationWeight = 2.0f;
     ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
                      DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    ap.obstacleAvoidanceType = 0;
+    ap.obstacleAvoidanceType = kFullAvoidance;
     ap.queryFilterType = 0;
-    const int index = state->crowd->addAgent(&start->x, &ap);
+    int index = state->crowd->addAgent(&start->x, &ap);
+    if (index < 0 && growCrowd(area, *state)) {
+        index = state->crowd->addAgent(&start->x, &ap);
+    }
     if (index < 0) {
         logWarning("navigation: the {} crowd is full ({} agents); agent not added", navAreaName(area),
                    state->settings.maxAgents);
         return std::nullopt;
     }
 
-    Agent agent;
-    agent.area = area;
-    agent.crowdIndex = index;
+    if (size_t(index) >= state->agents.size()) {
+        // Detour never hands out an index beyond the capacity it was given; keep it that way.
+        state->crowd->removeAgent(index);
+        return std::nullopt;
+    }
+    Agent& agent = state->agents[size_t(index)];
+    agent = Agent{};
+    agent.serial = m_nextSerial;
+    // Serial 0 marks a free slot.
+    m_nextSerial = m_nextSerial == UINT32_MAX ? 1 : m_nextSerial + 1;
     agent.arrivalDistance = params.arrivalDistance;
     agent.searchHalfExtents = params.searchHalfExtents;
-    const NavAgentId id{m_nextId++};
-    m_agents.emplace(id.value, agent);
-    return id;
+    agent.livePosition = int(state->live.size());
+    state->live.push_back(index);
+    ++m_agentCount;
+    return packId(agent.serial, area, index);
 }
 
 void RecastNavSystem::removeAgent(NavAgentId id) {
-    auto it = m_agents.find(id.value);
-    if (it == m_agents.end()) {
+    const Found found = find(id);
+    if (!found.agent) {
         return;
     }
-    if (AreaState* state = areaState(it->second.area)) {
-        state->crowd->removeAgent(it->second.crowdIndex);
-    }
-    m_agents.erase(it);
+    found.state->crowd->removeAgent(found.crowdIndex);
+    found.agent->serial = 0;
+    // The last live index takes the removed one's place in the list.
+    std::vector<int>& live = found.state->live;
+    const int moved = live.back();
+    live[size_t(found.agent->livePosition)] = moved;
+    found.state->agents[size_t(moved)].livePosition = found.agent->livePosition;
+    live.pop_back();
+    found.agent->livePosition = -1;
+    --m_agentCount;
 }
 
 bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
-    auto it = m_agents.find(id.value);
-    if (it == m_agents.end() || !finite(point)) {
+    const Found found = find(id);
+    if (!found.agent || !finite(point)) {
         return false;
     }
-    Agent& agent = it->second;
-    AreaState* state = areaState(agent.area);
-    if (!state) {
-        return false;
-    }
+    Agent& agent = *found.agent;
+    AreaState* state = found.state;
     dtPolyRef ref = 0;
     glm::vec3 nearest(0.0f);
     const dtStatus status =
@@ -291,7 +415,7 @@ bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
     if (dtStatusFailed(status) || ref == 0 || !insideBox(nearest, point, agent.searchHalfExtents)) {
         return false;
     }
-    if (!state->crowd->requestMoveTarget(agent.crowdIndex, ref, &nearest.x)) {
+    if (!state->crowd->requestMoveTarget(found.crowdIndex, ref, &nearest.x)) {
         return false;
     }
     agent.hasDestination = true;
@@ -300,14 +424,45 @@ bool RecastNavSystem::setDestination(NavAgentId id, const glm::vec3& point) {
 }
 
 void RecastNavSystem::setMaxSpeed(NavAgentId id, float maxSpeed) {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state || !std::isfinite(maxSpeed)) {
+    const Found found = find(id);
+    if (!found.agent || !std::isfinite(maxSpeed)) {
         return;
     }
-    dtCrowdAgentParams params = state->crowd->getAgent(agent->crowdIndex)->params;
+    dtCrowdAgentParams params = found.state->crowd->getAgent(found.crowdIndex)->params;
     params.maxSpeed = std::max(maxSpeed, 0.0f);
-    state->crowd->updateAgentParameters(agent->crowdIndex, &params);
+    found.state->crowd->updateAgentParameters(found.crowdIndex, &params);
+}
+
+namespace {
+
+constexpr unsigned char kSteeringFlags = DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+
+/// An agent held at zero speed whose wish to move is zero too ends every update with a zero new
+/// velocity, with or without the crowd's avoidance and separation; those cost most of a crowd update,
+/// so such agents go without them until they may move again. (The crowd works out the wished velocity
+/// afresh in each update, limited by the desired speed, which follows the top speed; an agent without a
+/// target keeps the last one.)
+void steerOnlyAgentsThatMayMove(dtCrowd& crowd, const std::vector<int>& live) {
+    for (const int i : live) {
+        dtCrowdAgent* a = crowd.getEditableAgent(i);
+        const bool still = a->params.maxSpeed == 0.0f && a->desiredSpeed == 0.0f && a->dvel[0] == 0.0f &&
+                           a->dvel[1] == 0.0f && a->dvel[2] == 0.0f;
+        a->params.updateFlags =
+            still ? (a->params.updateFlags & ~kSteeringFlags) : (a->params.updateFlags | kSteeringFlags);
+    }
+}
+
+} // namespace
+
+void RecastNavSystem::setLowDetail(NavAgentId id, bool low) {
+    const Found found = find(id);
+    if (!found.agent) {
+        return;
+    }
+    dtCrowdAgentParams& params = found.state->crowd->getEditableAgent(found.crowdIndex)->params;
+    params.obstacleAvoidanceType = low ? kLowDetailAvoidance : kFullAvoidance;
+    params.updateFlags =
+        low ? (params.updateFlags & ~DT_CROWD_OPTIMIZE_VIS) : (params.updateFlags | DT_CROWD_OPTIMIZE_VIS);
 }
 
 void RecastNavSystem::update(float dtSeconds) {
@@ -316,41 +471,61 @@ void RecastNavSystem::update(float dtSeconds) {
     }
     for (auto& state : m_areas) {
         if (state) {
+            steerOnlyAgentsThatMayMove(*state->crowd, state->live);
             state->crowd->update(dtSeconds, nullptr);
         }
     }
 }
 
 std::optional<glm::vec3> RecastNavSystem::agentPosition(NavAgentId id) const {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state) {
+    const Found found = find(id);
+    if (!found.agent) {
         return std::nullopt;
     }
-    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
+    const dtCrowdAgent* a = found.state->crowd->getAgent(found.crowdIndex);
     return glm::vec3(a->npos[0], a->npos[1], a->npos[2]);
 }
 
 glm::vec3 RecastNavSystem::agentVelocity(NavAgentId id) const {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state) {
+    const Found found = find(id);
+    if (!found.agent) {
         return glm::vec3(0.0f);
     }
-    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
+    const dtCrowdAgent* a = found.state->crowd->getAgent(found.crowdIndex);
     return glm::vec3(a->vel[0], a->vel[1], a->vel[2]);
 }
 
+namespace {
+
+bool arrived(const dtCrowdAgent& a, const glm::vec3& destination, float arrivalDistance) {
+    const glm::vec2 offset(a.npos[0] - destination.x, a.npos[2] - destination.z);
+    const float climb = std::abs(a.npos[1] - destination.y);
+    return glm::length(offset) <= arrivalDistance && climb <= a.params.height;
+}
+
+} // namespace
+
 bool RecastNavSystem::hasReachedDestination(NavAgentId id) const {
-    const Agent* agent = findAgent(id);
-    AreaState* state = agent ? areaState(agent->area) : nullptr;
-    if (!state || !agent->hasDestination) {
+    const Found found = find(id);
+    if (!found.agent || !found.agent->hasDestination) {
         return false;
     }
-    const dtCrowdAgent* a = state->crowd->getAgent(agent->crowdIndex);
-    const glm::vec2 offset(a->npos[0] - agent->destination.x, a->npos[2] - agent->destination.z);
-    const float climb = std::abs(a->npos[1] - agent->destination.y);
-    return glm::length(offset) <= agent->arrivalDistance && climb <= a->params.height;
+    return arrived(*found.state->crowd->getAgent(found.crowdIndex), found.agent->destination,
+                   found.agent->arrivalDistance);
+}
+
+std::optional<NavAgentState> RecastNavSystem::agentState(NavAgentId id) const {
+    const Found found = find(id);
+    if (!found.agent) {
+        return std::nullopt;
+    }
+    const dtCrowdAgent& a = *found.state->crowd->getAgent(found.crowdIndex);
+    NavAgentState out;
+    out.position = glm::vec3(a.npos[0], a.npos[1], a.npos[2]);
+    out.velocity = glm::vec3(a.vel[0], a.vel[1], a.vel[2]);
+    out.reachedDestination =
+        found.agent->hasDestination && arrived(a, found.agent->destination, found.agent->arrivalDistance);
+    return out;
 }
 
 } // namespace eng

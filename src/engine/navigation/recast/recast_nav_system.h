@@ -3,7 +3,6 @@
 #include "engine/navigation/recast/nav_mesh_builder.h"
 #include <array>
 #include <memory>
-#include <unordered_map>
 
 namespace eng {
 
@@ -31,17 +30,21 @@ public:
     void removeAgent(NavAgentId id) override;
     bool setDestination(NavAgentId id, const glm::vec3& point) override;
     void setMaxSpeed(NavAgentId id, float maxSpeed) override;
+    void setLowDetail(NavAgentId id, bool low) override;
     void update(float dtSeconds) override;
     std::optional<glm::vec3> agentPosition(NavAgentId id) const override;
     glm::vec3 agentVelocity(NavAgentId id) const override;
     bool hasReachedDestination(NavAgentId id) const override;
-    size_t agentCount() const override { return m_agents.size(); }
+    std::optional<NavAgentState> agentState(NavAgentId id) const override;
+    size_t agentCount() const override { return m_agentCount; }
 
 private:
     struct AreaState;
+    /// An agent's own data, kept in its area at its crowd index. An id carries the area, the crowd
+    /// index and a serial number; the slot's serial tells whether the id is still the slot's agent.
     struct Agent {
-        NavArea area = NavArea::Sidewalk;
-        int crowdIndex = -1;
+        uint32_t serial = 0;   ///< 0: the slot is free.
+        int livePosition = -1; ///< Where the crowd index stands in its area's list of live agents.
         bool hasDestination = false;
         glm::vec3 destination{0.0f};
         float arrivalDistance = 0.0f;
@@ -51,12 +54,20 @@ private:
     /// Puts a baked or loaded mesh to use for the area, with its queries and crowd.
     bool install(NavArea area, NavMeshPtr mesh, const NavBakeSettings& settings);
     AreaState* areaState(NavArea area) const;
-    const Agent* findAgent(NavAgentId id) const;
-    void dropAgentsOf(NavArea area);
+    /// Gives the area's crowd twice the room (within its bake settings' maxAgents), keeping every
+    /// agent at its index; false when it may not grow.
+    bool growCrowd(NavArea area, AreaState& state);
+    /// The agent of an id with its area, or {null, null} for an unknown or removed agent.
+    struct Found {
+        AreaState* state = nullptr;
+        Agent* agent = nullptr;
+        int crowdIndex = -1;
+    };
+    Found find(NavAgentId id) const;
 
     std::array<std::unique_ptr<AreaState>, navAreaCount> m_areas;
-    std::unordered_map<uint32_t, Agent> m_agents;
-    uint32_t m_nextId = 1;
+    size_t m_agentCount = 0;
+    uint32_t m_nextSerial = 1;
 };
 
 } // namespace eng
