@@ -135,13 +135,15 @@ TEST_F(AnimationTest, WithoutPresentedFramesCulledFiguresAreNeverPosedButOthersA
         {"a figure with a culling distance, right in front of the camera", 40.0f, false},
         {"an animator without a culling distance (a door, say)", 0.0f, true},
     };
+    // One controller for both figures: the first figure still plays it while the second one runs.
+    const AnimatorController* controller = switchController();
     engine.setPresented(false);
     for (const Case& c : cases) {
         GameObject* body = engine.createObject("Body");
         GameObject* arm = engine.createObject("Arm", body);
         auto* animator = body->addComponent<Animator>();
         animator->cullingDistance = c.cullingDistance;
-        animator->setController(switchController());
+        animator->setController(controller);
         animator->setBool("up", true);
         run(60);
         EXPECT_EQ(animator->currentState(), "Up") << c.what << ": states go on";
