@@ -53,6 +53,10 @@ private:
     PhysicsSystem* m_system = nullptr;
     ColliderId m_id;
     Handle m_boundRigidbody; // the Rigidbody the world collider was made on (null: standalone)
+    // The engine's hierarchy revision and the system's body revision when the body above was last
+    // looked up: while both stay, the body above is still m_boundRigidbody.
+    uint64_t m_aboveHierarchy = 0;
+    uint64_t m_aboveBodies = 0;
     PhysicsPose m_lastLocalPose;
     glm::vec3 m_lastScale{1.0f};
     bool m_shapeFailed = false; // refused once: not retried until refresh()

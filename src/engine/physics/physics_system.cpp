@@ -175,6 +175,7 @@ void PhysicsSystem::attach(Rigidbody& body) {
         return;
     }
     body.m_system = this;
+    noteBodiesChanged();
     m_bodies.push_back(&body);
     m_byObject.at(body.gameObject().handle()).body = &body;
     m_bodiesDirty = true;
@@ -190,6 +191,7 @@ void PhysicsSystem::detach(Rigidbody& body) {
     m_world->destroyBody(body.m_body);
     body.m_body = {};
     body.m_system = nullptr;
+    noteBodiesChanged();
     std::erase(m_bodies, &body);
     if (body.m_floating) {
         std::erase(m_floating, &body);
@@ -387,11 +389,29 @@ void PhysicsSystem::noteGravity(Rigidbody& rb) {
     }
 }
 
+Rigidbody* PhysicsSystem::bodyAbove(Collider& c) {
+    const uint64_t hierarchy = c.engine().hierarchyRevision();
+    if (c.m_aboveHierarchy == hierarchy && c.m_aboveBodies == m_bodyRevision) {
+        return componentAs<Rigidbody>(static_cast<Component*>(c.engine().handles().get(c.m_boundRigidbody)));
+    }
+    Rigidbody* rb = c.attachedRigidbody();
+    if (rb && rb->m_system != this) {
+        rb = nullptr; // a body outside this system cannot carry the collider
+    }
+    if ((rb ? rb->handle() : Handle{}) == c.m_boundRigidbody) {
+        c.m_aboveHierarchy = hierarchy;
+        c.m_aboveBodies = m_bodyRevision;
+    }
+    return rb;
+}
+
 void PhysicsSystem::bindCollider(Collider& c) {
     Rigidbody* rb = c.attachedRigidbody();
     if (rb && rb->m_system != this) {
         rb = nullptr; // a body outside this system cannot carry the collider
     }
+    c.m_aboveHierarchy = c.engine().hierarchyRevision();
+    c.m_aboveBodies = m_bodyRevision;
     const Handle rbHandle = rb ? rb->handle() : Handle{};
     const bool inWorld = !c.m_id.isNull() && m_world->hasCollider(c.m_id);
     if (inWorld && c.m_boundRigidbody == rbHandle) {
@@ -470,10 +490,7 @@ void PhysicsSystem::pushBody(Rigidbody& rb) {
 void PhysicsSystem::pushCollider(Collider& c) {
     // A collider that moved may have been re-parented under another body (a passenger getting on
     // the bus) or out from under its own.
-    Rigidbody* above = c.attachedRigidbody();
-    if (above && above->m_system != this) {
-        above = nullptr;
-    }
+    Rigidbody* above = bodyAbove(c);
     if ((above ? above->handle() : Handle{}) != c.m_boundRigidbody) {
         bindCollider(c);
         return;

@@ -155,6 +155,10 @@ private:
     void dispatchTriggers(Engine& engine);
     void endOverlaps(Collider& collider);
     const Rigidbody* movingBodyAbove(const GameObject& object) const;
+    /// The enabled body of this system that the collider belongs to (see Collider::attachedRigidbody),
+    /// looked up again only after the hierarchy or the bodies changed.
+    Rigidbody* bodyAbove(Collider& collider);
+    void noteBodiesChanged() { ++m_bodyRevision; }
 
     std::unique_ptr<PhysicsWorld> m_ownWorld;
     std::unique_ptr<VehicleSim> m_ownVehicles;
@@ -170,6 +174,7 @@ private:
     std::vector<Collider*> m_bindQueue;
     std::vector<Rigidbody*> m_floating; // bodies seen without gravity
     std::vector<Handle> m_moved;        // objects whose transforms changed since the last push
+    uint64_t m_bodyRevision = 1;        // changes whenever a body joins or leaves
     bool m_bodiesDirty = false;         // a body may need making in the world
     bool m_dirty = false;               // everything is checked at the next sync
     bool m_adopted = false;
