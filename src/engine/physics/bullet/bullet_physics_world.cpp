@@ -133,7 +133,7 @@ BulletPhysicsWorld::BulletPhysicsWorld() {
     m_sameBodyFilter = std::make_unique<SameBodyFilter>(*this);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<Dispatcher>(m_config.get());
-    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_broadphase = std::make_unique<LeadingBroadphase>(kGroupKinematic | kGroupTriggerMoving);
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<SteppedWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
                                              m_config.get(), kGroupStatic | kGroupTriggerFixed);

@@ -49,6 +49,13 @@ private:
 
 } // namespace
 
+void LeadingBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                btDispatcher* dispatcher) {
+    // The prediction is only read here, for the box being set.
+    m_prediction = (proxy->m_collisionFilterGroup & m_leadingGroups) != 0 ? btScalar(1) : btScalar(0);
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+}
+
 SteppedWorld::SteppedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                            btConstraintSolver* solver, btCollisionConfiguration* config, int fixedGroups)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_fixedGroups(fixedGroups) {

@@ -1,10 +1,27 @@
 #pragma once
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
 #include <vector>
 
 namespace eng {
+
+/// Bullet's tree broadphase, whose boxes of objects in `leadingGroups` (kinematic bodies and the
+/// triggers they carry: traffic moved by code every step) are kept longer in the direction they
+/// move, by their own half size. Such an object then finds its new pairs (a walk of both trees) once
+/// in many steps instead of in nearly every one; its pairs are only those of the longer box, so
+/// nothing it meets is missed. Dynamic bodies keep Bullet's tight boxes: their tumbling would give
+/// them pairs with all their neighbours.
+class LeadingBroadphase final : public btDbvtBroadphase {
+public:
+    explicit LeadingBroadphase(int leadingGroups) : m_leadingGroups(leadingGroups) {}
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+private:
+    int m_leadingGroups;
+};
 
 /// Bullet's world with its per-step walks over all collision objects narrowed to the objects that can
 /// move. Fixed objects (those whose broadphase group is one of `fixedGroups`: static colliders and
