@@ -99,16 +99,6 @@ void tell(GameObject& object, TriggerPhase phase, Collider& other) {
     }
 }
 
-/// Tells one side of a pair: the collider's own object and, for a child collider, its body's object.
-void tellSide(Collider& self, TriggerPhase phase, Collider& other) {
-    GameObject& own = self.gameObject();
-    Rigidbody* rb = self.attachedRigidbody();
-    tell(own, phase, other);
-    if (rb && &rb->gameObject() != &own && !rb->gameObject().isDestroyed()) {
-        tell(rb->gameObject(), phase, other);
-    }
-}
-
 } // namespace
 
 PhysicsSystem::PhysicsSystem(PhysicsWorld* world, VehicleSim* vehicles)
@@ -332,6 +322,19 @@ void PhysicsSystem::endOverlaps(Collider& collider) {
         if (!selfDestroyed) {
             tellSide(collider, TriggerPhase::Exit, *other);
         }
+    }
+}
+
+void PhysicsSystem::tellSide(Collider& self, TriggerPhase phase, Collider& other) {
+    // Tells the collider's own object and, for a child collider, its body's object.
+    GameObject& own = self.gameObject();
+    Rigidbody* rb = self.m_system == this ? bodyAbove(self) : nullptr;
+    if (!rb) {
+        rb = self.attachedRigidbody(); // a body outside this system (or none)
+    }
+    tell(own, phase, other);
+    if (rb && &rb->gameObject() != &own && !rb->gameObject().isDestroyed()) {
+        tell(rb->gameObject(), phase, other);
     }
 }
 

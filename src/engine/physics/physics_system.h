@@ -153,6 +153,8 @@ private:
     void dropPulledMoves(Engine& engine, size_t first);
     bool ridesPulledBody(Engine& engine, const GameObject& object) const;
     void dispatchTriggers(Engine& engine);
+    /// Tells one side of a trigger pair (see the class comment).
+    void tellSide(Collider& self, TriggerPhase phase, Collider& other);
     void endOverlaps(Collider& collider);
     const Rigidbody* movingBodyAbove(const GameObject& object) const;
     /// The enabled body of this system that the collider belongs to (see Collider::attachedRigidbody),
