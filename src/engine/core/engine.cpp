@@ -214,7 +214,7 @@ GameObject* Engine::createDormantObject(std::string name, GameObject* parent) {
     noteHierarchyChanged();
     if (parent) {
         o->m_transform.m_parent = &parent->m_transform;
-        parent->m_transform.m_children.push_back(&o->m_transform);
+        parent->m_transform.appendChild(&o->m_transform);
     } else {
         m_roots.push_back(o);
     }
@@ -292,8 +292,7 @@ void Engine::destroyImmediate(GameObject* object) {
         }
     }
     if (Transform* p = object->m_transform.m_parent) {
-        auto& siblings = p->m_children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), &object->m_transform), siblings.end());
+        p->removeChild(&object->m_transform);
         object->m_transform.m_parent = nullptr;
     } else {
         m_roots.erase(std::remove(m_roots.begin(), m_roots.end(), object), m_roots.end());

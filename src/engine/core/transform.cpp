@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -61,10 +62,39 @@ void Transform::changedFromCached() {
     m_inverseCached = false;
     reportMove();
     if (m_childCached) {
+        m_childCached = false;
+        m_cachedChildren = 0;
         for (Transform* c : m_children) {
             c->markDirty();
         }
-        m_childCached = false; // all of them stale now
+    } else if (m_cachedChildren != 0) {
+        // In the children's order, as the full walk above: their listeners hear in that order.
+        uint64_t bits = m_cachedChildren;
+        m_cachedChildren = 0;
+        while (bits != 0) {
+            const int i = std::countr_zero(bits);
+            bits &= bits - 1;
+            m_children[size_t(i)]->markDirty();
+        }
+    }
+}
+
+void Transform::appendChild(Transform* child) {
+    child->m_indexInParent = static_cast<uint32_t>(m_children.size());
+    m_children.push_back(child);
+}
+
+void Transform::removeChild(Transform* child) {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end()) {
+        return;
+    }
+    it = m_children.erase(it);
+    for (; it != m_children.end(); ++it) {
+        (*it)->m_indexInParent = static_cast<uint32_t>(it - m_children.begin());
+    }
+    if (m_cachedChildren != 0) {
+        m_childCached = true; // the bits name places that moved
     }
 }
 
@@ -107,7 +137,7 @@ const glm::mat4& Transform::localToWorld() const {
                           glm::scale(glm::mat4(1.0f), m_localScale);
         if (m_parent) {
             m_world = m_parent->localToWorld() * local;
-            m_parent->m_childCached = true;
+            m_parent->noteChildCached(m_indexInParent);
         } else {
             m_world = local;
         }
@@ -144,7 +174,7 @@ glm::quat Transform::rotation() const {
     if (!m_rotationCached) {
         if (m_parent) {
             m_rotation = glm::normalize(m_parent->rotation() * m_localRotation);
-            m_parent->m_childCached = true;
+            m_parent->noteChildCached(m_indexInParent);
         } else {
             m_rotation = m_localRotation;
         }
@@ -234,12 +264,11 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     glm::vec3 wp = position();
     glm::quat wr = rotation();
     if (m_parent) {
-        auto& siblings = m_parent->m_children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        m_parent->removeChild(this);
     }
     m_parent = parent;
     if (parent) {
-        parent->m_children.push_back(this);
+        parent->appendChild(this);
     }
     changed();
     if (worldPositionStays) {

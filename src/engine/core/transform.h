@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
@@ -98,6 +99,17 @@ private:
     }
     /// changed() of a transform whose matrix or rotation was cached.
     void changedFromCached();
+    /// The child at `index` computed its matrix or rotation.
+    void noteChildCached(uint32_t index) const {
+        if (index < 64) {
+            m_cachedChildren |= uint64_t(1) << index;
+        } else {
+            m_childCached = true;
+        }
+    }
+    /// Adds a child at the end, or takes one out (the later ones move up a place).
+    void appendChild(Transform* child);
+    void removeChild(Transform* child);
     /// Neither the matrix nor the world rotation is cached: the same holds for everything below.
     bool stale() const { return m_dirty && !m_rotationCached; }
     void reportMove() {
@@ -114,9 +126,13 @@ private:
     TransformListener* m_listener = nullptr;
     mutable bool m_dirty = true;
     mutable bool m_rotationCached = false;
-    // Some child may have computed its matrix or rotation since this one's change last went down:
-    // while false, every child is stale and a change need not visit them.
+    // Some child among the first 64 computed its matrix or rotation since this one's change last
+    // went down: bit i for child i. A change visits only those; the others are stale already.
+    mutable uint64_t m_cachedChildren = 0;
+    // Some child without a bit of its own (the 65th on) did, or the children were reordered since
+    // the bits were set: a change visits every child.
     mutable bool m_childCached = false;
+    uint32_t m_indexInParent = 0;         // this transform's place among its parent's children
     mutable bool m_inverseCached = false; // m_worldInverse matches m_world (never while dirty)
     bool m_moveReported = false;
     glm::vec3 m_localPosition{0.0f};

@@ -1,7 +1,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,3 +68,63 @@ TEST(TransformListener, ChangesWhileNobodyComputedTheMatrixAreStillTold) {
 }
 
 } // namespace
+
+namespace {
+
+/// A parent with many children, of which a few are watched.
+struct Family {
+    eng::Registry registry;
+    eng::Engine engine{registry};
+    eng::GameObject* parent = engine.createObject("Parent");
+    std::vector<eng::GameObject*> children;
+    MoveLog log;
+    explicit Family(int count) {
+        for (int i = 0; i < count; ++i) {
+            children.push_back(engine.createObject("Child" + std::to_string(i), parent));
+        }
+    }
+    ~Family() { engine.unloadSceneObjects(); }
+};
+
+} // namespace
+
+TEST(TransformListener, WatchedChildrenAreToldInTheirOrderWhereverTheyStand) {
+    struct Case {
+        const char* name;
+        int children;
+        std::vector<int> watched;
+        int removedBefore; // a sibling taken out after the watched ones computed (-1: none)
+    };
+    const std::vector<Case> cases = {
+        {"first few", 5, {3, 1}, -1},
+        {"past the 64th", 80, {70, 2, 64}, -1},
+        {"after an earlier sibling left", 10, {6, 8}, 0},
+        {"after an earlier sibling left, past the 64th", 70, {65, 66}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Family f(c.children);
+        std::vector<eng::Transform*> watched;
+        for (int i : c.watched) {
+            watched.push_back(&f.children[size_t(i)]->transform());
+            watched.back()->setListener(&f.log); // computes its matrix
+        }
+        if (c.removedBefore >= 0) {
+            f.children[size_t(c.removedBefore)]->transform().setParent(nullptr);
+        }
+        f.log.told.clear();
+        f.parent->transform().setPosition({0, 4, 0});
+        std::vector<const eng::Transform*> expected(watched.begin(), watched.end());
+        std::sort(expected.begin(), expected.end(), [](const eng::Transform* a, const eng::Transform* b) {
+            return a->siblingIndex() < b->siblingIndex();
+        });
+        EXPECT_EQ(f.log.told, expected) << "every watched child, once, in the children's order";
+        for (eng::Transform* t : watched) {
+            EXPECT_NEAR(t->position().y, 4.0f, 1e-5f);
+            t->acknowledgeMove();
+        }
+        f.log.told.clear();
+        f.parent->transform().setPosition({0, 7, 0});
+        EXPECT_EQ(f.log.told.size(), watched.size()) << "and again after they acknowledged";
+    }
+}
