@@ -282,9 +282,6 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
     // Tracks are kept for what this look sees; the others are dropped after it.
     ++m_looks;
     auto add = [&](eng::GameObject& o, Obstacle ob) {
-        if (std::fabs(o.transform().position().y - busY) > kSameLevelMetres) {
-            return;
-        }
         const auto [it, added] = m_tracks.try_emplace(key(o));
         Track& track = it->second;
         if (added) {
@@ -295,6 +292,7 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
         ob.object = &o;
         m_obstacles.push_back(ob);
     };
+    auto onBusLevel = [&](float y) { return !(std::fabs(y - busY) > kSameLevelMetres); };
     m_boxes.restart();
     for (eng::GameObject* o : engine.findAllWithTag(game::TrafficTags::kVehicleTraffic)) {
         const auto* box = m_boxes.of(*o);
@@ -302,6 +300,9 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
             continue;
         }
         const eng::Transform& t = o->transform();
+        if (!onBusLevel(t.position().y)) {
+            continue;
+        }
         const glm::vec3 scale = glm::abs(t.localScale());
         Obstacle ob;
         ob.position = ground(t.transformPoint(box->center));
@@ -341,9 +342,13 @@ void TrafficView::survey(eng::Engine& engine, double now, float busY) {
         if (!capsule || !capsule->isActiveAndEnabled()) {
             continue;
         }
+        const glm::vec3 at = o->transform().position();
+        if (!onBusLevel(at.y)) {
+            continue;
+        }
         const glm::vec3 scale = glm::abs(o->transform().localScale());
         Obstacle ob;
-        ob.position = ground(o->transform().position());
+        ob.position = ground(at);
         ob.forward = unitOr(ground(o->transform().forward()), {0, 1});
         ob.halfWidth = ob.halfLength = capsule->radius * std::max(scale.x, scale.z);
         ob.pedestrian = true;

@@ -113,13 +113,14 @@ void RoadHazards::survey() {
         h.halfLength = 0.5f * box->size.z * scale.z;
         h.object = o->handle();
         const uint64_t k = key(*o);
-        m_seen.push_back({k, {h.position, h.forward}});
-        const auto it =
-            std::lower_bound(m_last.begin(), m_last.end(), k,
-                             [](const auto& entry, uint64_t value) { return entry.first < value; });
-        if (it != m_last.end() && it->first == k && dt > 1e-6) {
-            h.speed = static_cast<float>(glm::dot(h.position - it->second.position, h.forward) / dt);
-            const glm::vec3& f0 = it->second.forward;
+        const Seen* last = lastSeen(k, m_seen.size());
+        Seen seen{h.position, h.forward, {h.halfWidth, h.halfLength}, 0.0f};
+        // A footprint of the same size as at the last survey reaches as far as it did then.
+        seen.halfDiagonal = last && last->halfSize == seen.halfSize ? last->halfDiagonal : halfDiagonal(h);
+        m_seen.push_back({k, seen});
+        if (last && dt > 1e-6) {
+            h.speed = static_cast<float>(glm::dot(h.position - last->position, h.forward) / dt);
+            const glm::vec3& f0 = last->forward;
             const float turn = std::atan2(f0.x * h.forward.z - f0.z * h.forward.x, glm::dot(f0, h.forward));
             h.yawRate = static_cast<float>(-turn / dt);
             // A re-placed vehicle jumps: neither a speed nor a turn.
@@ -129,12 +130,29 @@ void RoadHazards::survey() {
         }
         m_hazards.push_back(h);
     }
-    std::sort(m_seen.begin(), m_seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_last.swap(m_seen);
+    m_lastByKeySorted = false;
     m_halfDiagonals.clear();
+    size_t vehicle = 0;
     for (const Hazard& h : m_hazards) {
-        m_halfDiagonals.push_back(halfDiagonal(h));
+        m_halfDiagonals.push_back(h.bus ? halfDiagonal(h) : m_last[vehicle++].second.halfDiagonal);
     }
+}
+
+const RoadHazards::Seen* RoadHazards::lastSeen(uint64_t k, size_t place) {
+    if (place < m_last.size() && m_last[place].first == k) {
+        return &m_last[place].second;
+    }
+    if (!m_lastByKeySorted) {
+        m_lastByKeySorted = true;
+        m_lastByKey.clear();
+        for (size_t i = 0; i < m_last.size(); ++i) {
+            m_lastByKey.emplace_back(m_last[i].first, i);
+        }
+        std::sort(m_lastByKey.begin(), m_lastByKey.end());
+    }
+    const auto it = std::lower_bound(m_lastByKey.begin(), m_lastByKey.end(), std::make_pair(k, size_t(0)));
+    return it != m_lastByKey.end() && it->first == k ? &m_last[it->second].second : nullptr;
 }
 
 const RoadHazards::Hazard* RoadHazards::bus() {
@@ -150,6 +168,8 @@ const std::vector<float>& RoadHazards::pathReaches() {
     m_reachesTick = m_surveyedTick;
     m_reachesFor = {lookAheadSeconds, clearanceMetres};
     m_reaches.clear();
+    m_arcs.resize(list.size() * kArcSamples);
+    m_arcKnown.assign(list.size(), 0);
     for (const Hazard& h : list) {
         const bool moving = std::fabs(h.speed) > kStandingMps;
         // Every place along the arc lies within `reach` of where the hazard is now, and a point in
@@ -168,6 +188,32 @@ float RoadHazards::pathReach(const Hazard& h) const {
     return std::max(std::fabs(h.speed) * lookAheadSeconds, kMovingReachMetres);
 }
 
+const RoadHazards::ArcPlace* RoadHazards::arcOf(size_t i) {
+    ArcPlace* places = &m_arcs[i * kArcSamples];
+    if (m_arcKnown[i]) {
+        return places;
+    }
+    m_arcKnown[i] = 1;
+    const Hazard& h = m_hazards[i];
+    const bool moving = std::fabs(h.speed) > kStandingMps;
+    // Where the hazard will be along the arc it drives now, a few moments ahead.
+    glm::vec3 at = h.position;
+    float heading = std::atan2(h.forward.x, h.forward.z);
+    const int samples = moving ? kArcSamples : 1;
+    const float reach = pathReach(h);
+    const float travel = h.speed >= 0.0f ? 1.0f : -1.0f;
+    for (int k = 0; k < samples; ++k) {
+        const glm::vec3 f(std::sin(heading), 0.0f, std::cos(heading));
+        places[k] = {at, f, glm::vec3(-f.z, 0.0f, f.x)};
+        const float stepMetres = reach / static_cast<float>(kArcSamples - 1);
+        const float turn = h.yawRate / std::max(std::fabs(h.speed), kStandingMps) * stepMetres;
+        const float mid = heading + 0.5f * turn;
+        at += glm::vec3(std::sin(mid), 0.0f, std::cos(mid)) * (travel * stepMetres);
+        heading += turn;
+    }
+    return places;
+}
+
 std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point) {
     std::optional<Escape> best;
     float bestSeconds = 1e9f;
@@ -183,36 +229,25 @@ std::optional<RoadHazards::Escape> RoadHazards::escapeFor(const glm::vec3& point
             continue;
         }
         const bool moving = std::fabs(h.speed) > kStandingMps;
-        // Where the hazard will be along the arc it drives now, a few moments ahead.
-        glm::vec3 at = h.position;
-        float heading = std::atan2(h.forward.x, h.forward.z);
         const int samples = moving ? kArcSamples : 1;
-        const float reach = pathReach(h);
-        const float step = reach / std::fabs(std::max(std::fabs(h.speed), kStandingMps)) /
+        const float step = pathReach(h) / std::fabs(std::max(std::fabs(h.speed), kStandingMps)) /
                            static_cast<float>(kArcSamples - 1);
-        const float travel = h.speed >= 0.0f ? 1.0f : -1.0f;
+        // A vehicle standing still may drive off any moment: nobody stays just in front of it.
+        const float front = h.halfLength + clearanceMetres + (moving ? 0.0f : kStandingReachMetres);
+        const float back = h.halfLength + clearanceMetres;
+        const float halfWidth = h.halfWidth + clearanceMetres;
+        const ArcPlace* arc = arcOf(i);
         for (int k = 0; k < samples; ++k) {
-            const glm::vec3 f(std::sin(heading), 0.0f, std::cos(heading));
-            const glm::vec3 right(-f.z, 0.0f, f.x);
-            const glm::vec3 rel = point - at;
-            const float z = glm::dot(rel, f), x = glm::dot(rel, right);
-            // A vehicle standing still may drive off any moment: nobody stays just in front of it.
-            const float front = h.halfLength + clearanceMetres + (moving ? 0.0f : kStandingReachMetres);
-            const float back = h.halfLength + clearanceMetres;
-            const float halfWidth = h.halfWidth + clearanceMetres;
+            const glm::vec3 rel = point - arc[k].at;
+            const float z = glm::dot(rel, arc[k].forward), x = glm::dot(rel, arc[k].right);
             const float seconds = step * static_cast<float>(k);
             if (std::fabs(x) < halfWidth && z < front && z > -back) {
                 if (!best || seconds < bestSeconds) {
                     bestSeconds = seconds;
-                    best = Escape{right * (x >= 0.0f ? 1.0f : -1.0f), halfWidth + 0.7f - std::fabs(x)};
+                    best = Escape{arc[k].right * (x >= 0.0f ? 1.0f : -1.0f), halfWidth + 0.7f - std::fabs(x)};
                 }
                 break;
             }
-            const float stepMetres = reach / static_cast<float>(kArcSamples - 1);
-            const float turn = h.yawRate / std::max(std::fabs(h.speed), kStandingMps) * stepMetres;
-            const float mid = heading + 0.5f * turn;
-            at += glm::vec3(std::sin(mid), 0.0f, std::cos(mid)) * (travel * stepMetres);
-            heading += turn;
         }
     }
     return best;
@@ -302,6 +337,14 @@ std::optional<glm::vec3> RoadHazards::pushedOut(const glm::vec3& point, float ra
 bool RoadHazards::busSweepsOver(const Hazard& probe, float margin) {
     if (const Hazard* bus = this->bus(); bus && std::fabs(bus->speed) > kStandingMps) {
         const Hazard& h = *bus;
+        // Every place along the arc lies within the bus's travel of where it is now: farther off than
+        // that and both footprints' reach (with room for rounding), no place of it comes near.
+        const glm::vec2 offset(probe.position.x - h.position.x, probe.position.z - h.position.z);
+        const float apart = std::fabs(h.speed) * lookAheadSeconds + halfDiagonal(probe) + margin +
+                            halfDiagonal(h) + kSlackMetres;
+        if (glm::dot(offset, offset) > apart * apart) {
+            return false;
+        }
         Hazard at = h;
         float heading = std::atan2(h.forward.x, h.forward.z);
         const float step = lookAheadSeconds / static_cast<float>(kArcSamples - 1);

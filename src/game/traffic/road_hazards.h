@@ -96,11 +96,23 @@ private:
     /// Per hazard of this survey: farther off than this a point cannot be in its path (escapeFor).
     const std::vector<float>& pathReaches();
 
+    /// A place along a moving hazard's arc (escapeFor): where it is then and its axes on the ground.
+    struct ArcPlace {
+        glm::vec3 at{0.0f};
+        glm::vec3 forward{0.0f};
+        glm::vec3 right{0.0f};
+    };
+    /// The places along hazard i's arc (one for a hazard standing still), followed once per survey and
+    /// kept for the other points asked about: they do not depend on the point.
+    const ArcPlace* arcOf(size_t i);
+
     std::vector<Hazard> m_hazards;
     int m_busIndex = -1;
     std::vector<float> m_halfDiagonals; ///< per hazard
     ComponentLookup<eng::BoxCollider> m_boxes;
     std::vector<float> m_reaches;
+    std::vector<ArcPlace> m_arcs; ///< kArcSamples per hazard, valid where m_arcKnown is set
+    std::vector<char> m_arcKnown;
     int64_t m_reachesTick = -1;
     glm::vec2 m_reachesFor{0.0f}; ///< lookAheadSeconds and clearanceMetres they were measured with
     int64_t m_surveyedTick = -1;
@@ -109,10 +121,20 @@ private:
     struct Seen {
         glm::vec3 position{0.0f};
         glm::vec3 forward{0.0f};
+        glm::vec2 halfSize{0.0f}; ///< half width and half length
+        float halfDiagonal = 0.0f;
     };
-    /// Where each vehicle was at the last survey, by object key (sorted), and this survey's list.
+    /// What the last survey saw of the vehicle with object key `key` at place `place` of its pass:
+    /// the vehicles come in about the same order every step, so the same place is looked at first.
+    const Seen* lastSeen(uint64_t key, size_t place);
+
+    /// Where each vehicle was at the last survey, by object key in the order of that survey, and this
+    /// survey's list; the last one's keys sorted (with their places) once a vehicle is not found at its
+    /// own place.
     std::vector<std::pair<uint64_t, Seen>> m_last;
     std::vector<std::pair<uint64_t, Seen>> m_seen;
+    std::vector<std::pair<uint64_t, size_t>> m_lastByKey;
+    bool m_lastByKeySorted = false;
 };
 
 /// Times how long something has stood in the bus's way: `holds(inWay, now)` is true once it has
