@@ -392,7 +392,7 @@ void Engine::onRootChanged(GameObject& o, bool isRoot) {
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    auto it = m_tagIndex.find(std::string(tag));
+    auto it = m_tagIndex.find(tag);
     if (it == m_tagIndex.end()) {
         return nullptr;
     }
@@ -406,14 +406,10 @@ GameObject* Engine::findWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    auto it = m_tagIndex.find(std::string(tag));
-    if (it != m_tagIndex.end()) {
-        for (GameObject* o : it->second.objects) {
-            if (o && o->activeInHierarchy() && !o->m_destroyPending) {
-                out.push_back(o);
-            }
-        }
+    if (auto it = m_tagIndex.find(tag); it != m_tagIndex.end()) {
+        out.reserve(it->second.objects.size() - it->second.holes);
     }
+    forEachWithTag(tag, [&out](GameObject& o) { out.push_back(&o); });
     return out;
 }
 

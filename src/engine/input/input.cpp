@@ -120,6 +120,9 @@ void Input::release(Button& b) {
 }
 
 void Input::publish(Button& b) {
+    if (!(b.raw || b.sawPress || b.sawRelease || b.held || b.down || b.up || b.deferredUp)) {
+        return; // untouched since long ago: nothing to publish (most keys, every frame)
+    }
     b.down = false;
     b.up = false;
     bool wasHeld = b.held;
