@@ -175,6 +175,14 @@ void BulletVehicleSim::stopEngine(VehicleId id) {
 }
 
 VehicleState BulletVehicleSim::state(VehicleId id) const {
+    VehicleState s = drivingState(id);
+    if (auto it = m_vehicles.find(id.value); it != m_vehicles.end()) {
+        s.wheels = it->second->wheels;
+    }
+    return s;
+}
+
+VehicleState BulletVehicleSim::drivingState(VehicleId id) const {
     auto it = m_vehicles.find(id.value);
     if (it == m_vehicles.end()) {
         return {};
@@ -189,7 +197,6 @@ VehicleState BulletVehicleSim::state(VehicleId id) const {
     s.reversing = v.drivetrain.reversing();
     s.handBrake = v.drivetrain.input().handBrake;
     s.steerAngleDegrees = v.drivetrain.steerAngleRadians() * kDegrees;
-    s.wheels = v.wheels;
     return s;
 }
 
