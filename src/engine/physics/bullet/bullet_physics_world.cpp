@@ -1204,7 +1204,7 @@ void BulletPhysicsWorld::setRayTest(RayTest rayTest) {
 
 void BulletPhysicsWorld::gatherRayCandidates(const glm::vec3& boxMin, const glm::vec3& boxMax,
                                              RayCandidates& candidates) const {
-    candidates.gather(static_cast<const btDbvtBroadphase&>(*m_broadphase), boxMin, boxMax);
+    candidates.gather(static_cast<btDbvtBroadphase&>(*m_broadphase), boxMin, boxMax);
 }
 
 std::optional<RaycastHit> BulletPhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to,

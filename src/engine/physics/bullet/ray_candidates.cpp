@@ -13,26 +13,26 @@ namespace {
 /// How far inside the box a covered segment stays, metres.
 constexpr float kMargin = 0.01f;
 
-struct CollectLeaves final : btDbvt::ICollide {
+struct CollectLeaves final : btBroadphaseAabbCallback {
     explicit CollectLeaves(std::vector<const btDbvtNode*>& leaves) : out(leaves) {}
-    void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
+    bool process(const btBroadphaseProxy* proxy) override {
+        out.push_back(static_cast<const btDbvtProxy*>(proxy)->leaf);
+        return true;
+    }
     std::vector<const btDbvtNode*>& out;
 };
 
 } // namespace
 
-void RayCandidates::gather(const btDbvtBroadphase& broadphase, const glm::vec3& boxMin,
-                           const glm::vec3& boxMax) {
+void RayCandidates::gather(btDbvtBroadphase& broadphase, const glm::vec3& boxMin, const glm::vec3& boxMax) {
     m_leaves.clear();
     m_min = boxMin;
     m_max = boxMax;
-    // Both trees walk depth first, the second child first, as the broadphase's ray walk does: the
-    // leaves a ray meets come in the order that walk finds them. The dynamic tree comes first there.
-    const btDbvtVolume box = btDbvtVolume::FromMM(toBt(boxMin), toBt(boxMax));
+    // The box walk goes through both trees as the ray walk does (the dynamic tree first, each depth
+    // first, the second child first): the leaves a ray meets come in the order that walk finds them.
+    // A leaf keeps the bounds the ray walk tests (a moving proxy's are enlarged).
     CollectLeaves collect(m_leaves);
-    for (const btDbvt& tree : broadphase.m_sets) {
-        tree.collideTV(tree.m_root, box, collect);
-    }
+    broadphase.aabbTest(toBt(boxMin), toBt(boxMax), collect);
     m_gathered = true;
 }
 

@@ -18,7 +18,7 @@ namespace eng {
 class RayCandidates {
 public:
     /// Gathers the leaves of both trees whose bounds overlap the box from `boxMin` to `boxMax`.
-    void gather(const btDbvtBroadphase& broadphase, const glm::vec3& boxMin, const glm::vec3& boxMax);
+    void gather(btDbvtBroadphase& broadphase, const glm::vec3& boxMin, const glm::vec3& boxMax);
     /// Forgets the leaves: the broadphase may have changed (the next sub-step).
     void clear() { m_gathered = false; }
     /// Whether the leaves gathered cover the segment: it lies inside the box, with room to spare.
