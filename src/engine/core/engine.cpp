@@ -406,9 +406,6 @@ GameObject* Engine::findWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    if (auto it = m_tagIndex.find(tag); it != m_tagIndex.end()) {
-        out.reserve(it->second.objects.size() - it->second.holes);
-    }
     forEachWithTag(tag, [&out](GameObject& o) { out.push_back(&o); });
     return out;
 }
