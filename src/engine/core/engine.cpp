@@ -406,7 +406,19 @@ GameObject* Engine::findWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    forEachWithTag(tag, [&out](GameObject& o) { out.push_back(&o); });
+    auto it = m_tagIndex.find(tag);
+    if (it == m_tagIndex.end()) {
+        return out;
+    }
+    const TagList& list = it->second;
+    for (GameObject* o : list.objects) {
+        if (o && o->activeInHierarchy() && !o->m_destroyPending) {
+            if (out.empty()) {
+                out.reserve(list.objects.size() - list.holes); // once one is listed: no regrowing
+            }
+            out.push_back(o);
+        }
+    }
     return out;
 }
 
