@@ -268,8 +268,10 @@ void Autopilot::beforeFrame() {
         }
         break;
     case Phase::Driving: {
-        reportProgress();
+        // Looked up once a frame: reporting the progress changes nothing in the scene.
         game::HUD* h = hud();
+        eng::DrivableVehicle* v = bus();
+        reportProgress(h, v);
         if (h && h->levelEnded()) {
             const bool complete = h->levelCompleteDialog && h->levelCompleteDialog->activeInHierarchy();
             const bool failed = h->levelFailedDialog && h->levelFailedDialog->activeInHierarchy();
@@ -282,7 +284,7 @@ void Autopilot::beforeFrame() {
             clickButtonIn(h->levelPausedDialog, "gameResumed"); // a lost window focus pauses the level
             break;
         }
-        if (eng::DrivableVehicle* v = bus()) {
+        if (v) {
             apply(*v, drive(*v));
         }
         break;
@@ -493,8 +495,8 @@ bool Autopilot::stopDone(const Stop& s) const {
     return s.closed;
 }
 
-void Autopilot::reportProgress() {
-    if (!hud()) {
+void Autopilot::reportProgress(game::HUD* hud, eng::DrivableVehicle* v) {
+    if (!hud) {
         return; // the level was left: its coins and checkpoints went with it, none was reached
     }
     const float remaining = remainingSeconds();
@@ -529,8 +531,7 @@ void Autopilot::reportProgress() {
         }
     }
     // The last checkpoint stays active when entered; the level end tells it was reached.
-    if (game::HUD* h = hud(); h && h->levelEnded() && active + 1 == m_checkpoints.size()) {
-        eng::DrivableVehicle* v = bus();
+    if (hud->levelEnded() && active + 1 == m_checkpoints.size()) {
         if (v && glm::distance(ground(v->transform().position()), m_checkpoints[active].position) < 10.0f) {
             m_checkpoints[active].passed = true;
             emit("checkpoint", {{"name", m_checkpoints[active].name},
@@ -540,7 +541,6 @@ void Autopilot::reportProgress() {
                                 {"remaining", remaining}});
         }
     }
-    eng::DrivableVehicle* v = bus();
     const auto* body = v ? v->gameObject().getComponent<eng::Rigidbody>() : nullptr;
     for (size_t i = 0; i < m_stops.size(); ++i) {
         Stop& s = m_stops[i];

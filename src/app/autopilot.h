@@ -93,7 +93,8 @@ private:
     void planLegs(glm::vec2 start);
     void measureBus(const eng::DrivableVehicle& bus);
     void advanceLeg(size_t planIndex, glm::vec2 busPosition);
-    void reportProgress();
+    /// Tells what the level's state shows has happened since the last frame.
+    void reportProgress(game::HUD* hud, eng::DrivableVehicle* bus);
     void reportLevelEnd();
     Controls drive(eng::DrivableVehicle& bus);
     Controls approachStop(eng::DrivableVehicle& bus, size_t planIndex);

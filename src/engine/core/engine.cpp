@@ -391,7 +391,7 @@ void Engine::onRootChanged(GameObject& o, bool isRoot) {
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    auto it = m_tagIndex.find(std::string(tag));
+    auto it = m_tagIndex.find(tag);
     if (it == m_tagIndex.end()) {
         return nullptr;
     }
@@ -405,12 +405,17 @@ GameObject* Engine::findWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    auto it = m_tagIndex.find(std::string(tag));
-    if (it != m_tagIndex.end()) {
-        for (GameObject* o : it->second.objects) {
-            if (o && o->activeInHierarchy() && !o->m_destroyPending) {
-                out.push_back(o);
+    auto it = m_tagIndex.find(tag);
+    if (it == m_tagIndex.end()) {
+        return out;
+    }
+    const TagList& list = it->second;
+    for (GameObject* o : list.objects) {
+        if (o && o->activeInHierarchy() && !o->m_destroyPending) {
+            if (out.empty()) {
+                out.reserve(list.objects.size() - list.holes); // once one is listed: no regrowing
             }
+            out.push_back(o);
         }
     }
     return out;

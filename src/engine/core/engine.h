@@ -171,6 +171,21 @@ public:
     /// First active object with this tag (in creation order), or null.
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    /// Calls `f` with every active object with this tag, in creation order, as findAllWithTag lists
+    /// them, without making the list (for look-ups made every step). `f` must not make, free or
+    /// retag objects.
+    template <typename F>
+    void forEachWithTag(std::string_view tag, F&& f) const {
+        auto it = m_tagIndex.find(tag);
+        if (it == m_tagIndex.end()) {
+            return;
+        }
+        for (GameObject* o : it->second.objects) {
+            if (o && o->activeInHierarchy() && !o->isDestroyed()) {
+                f(*o);
+            }
+        }
+    }
     /// First active object with this name, or with this "/"-separated path from a root.
     GameObject* find(std::string_view nameOrPath) const;
     /// Object at a path from a root, active or not.
@@ -333,7 +348,12 @@ private:
     };
     void addToTagIndex(GameObject& o);
     void removeFromTagIndex(GameObject& o, const std::string& tag);
-    std::unordered_map<std::string, TagList> m_tagIndex;
+    /// Hashes a tag given as a string or a string_view alike, so a look-up makes no string.
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+    };
+    std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> m_tagIndex;
     uint64_t m_hierarchyRevision = 0;
     std::vector<Component*> m_lists[kListCount];
     bool m_listDirty[kListCount] = {};

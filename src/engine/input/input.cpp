@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace eng {
@@ -422,11 +423,18 @@ float Input::emulatedTiltTarget() const {
 }
 
 void Input::advanceFrame(double deltaSeconds) {
+    // A button with every flag clear stays so when published: most keys, every frame.
+    static constexpr Button kQuiet{};
+    static_assert(sizeof(Button) == 7, "a Button is its flags alone, compared as bytes");
     for (Button& b : m_keys) {
-        publish(b);
+        if (std::memcmp(&b, &kQuiet, sizeof(Button)) != 0) {
+            publish(b);
+        }
     }
     for (Button& b : m_padButtons) {
-        publish(b);
+        if (std::memcmp(&b, &kQuiet, sizeof(Button)) != 0) {
+            publish(b);
+        }
     }
     publishTouches();
     m_typed.swap(m_typedRaw);

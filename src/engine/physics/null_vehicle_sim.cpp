@@ -32,7 +32,7 @@ void NullVehicleSim::stopEngine(VehicleId id) {
     }
 }
 
-VehicleState NullVehicleSim::state(VehicleId id) const {
+VehicleState NullVehicleSim::drivingState(VehicleId id) const {
     VehicleState s;
     auto it = m_vehicles.find(id.value);
     if (it == m_vehicles.end()) {
@@ -41,7 +41,14 @@ VehicleState NullVehicleSim::state(VehicleId id) const {
     s.engineRunning = it->second.engineRunning;
     s.engineRpm = s.engineRunning ? it->second.idleRpm : 0.0f;
     s.handBrake = it->second.input.handBrake;
-    s.wheels.resize(it->second.wheelCount);
+    return s;
+}
+
+VehicleState NullVehicleSim::state(VehicleId id) const {
+    VehicleState s = drivingState(id);
+    if (auto it = m_vehicles.find(id.value); it != m_vehicles.end()) {
+        s.wheels.resize(it->second.wheelCount);
+    }
     return s;
 }
 

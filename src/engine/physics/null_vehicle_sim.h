@@ -16,6 +16,7 @@ public:
     void startEngine(VehicleId vehicle) override;
     void stopEngine(VehicleId vehicle) override;
     VehicleState state(VehicleId vehicle) const override;
+    VehicleState drivingState(VehicleId vehicle) const override;
     const std::vector<VehicleEvent>& events(VehicleId vehicle) const override { return m_noEvents; }
 
 private:

@@ -79,6 +79,9 @@ public:
     virtual void startEngine(VehicleId vehicle) = 0;
     virtual void stopEngine(VehicleId vehicle) = 0;
     virtual VehicleState state(VehicleId vehicle) const = 0;
+    /// The state with an empty list of wheels: what is read every frame (speed, gear, engine),
+    /// without copying the wheels.
+    virtual VehicleState drivingState(VehicleId vehicle) const = 0;
     /// Events of the last step.
     virtual const std::vector<VehicleEvent>& events(VehicleId vehicle) const = 0;
 };

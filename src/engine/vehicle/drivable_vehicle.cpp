@@ -229,7 +229,7 @@ void DrivableVehicle::ToggleReverse() {
 }
 
 std::string DrivableVehicle::gearLetter() const {
-    const VehicleState s = state();
+    const VehicleState s = drivingState();
     if (!s.engineRunning || s.gear == 0) {
         return "N";
     }
@@ -243,16 +243,23 @@ VehicleState DrivableVehicle::state() const {
     return physicsSystem()->vehicles().state(m_vehicle);
 }
 
+VehicleState DrivableVehicle::drivingState() const {
+    if (!physicsSystem() || m_vehicle.isNull()) {
+        return {};
+    }
+    return physicsSystem()->vehicles().drivingState(m_vehicle);
+}
+
 float DrivableVehicle::speedKmh() const {
-    return state().speedKmh;
+    return drivingState().speedKmh;
 }
 
 float DrivableVehicle::rpm() const {
-    return state().engineRpm;
+    return drivingState().engineRpm;
 }
 
 int DrivableVehicle::gear() const {
-    return state().gear;
+    return drivingState().gear;
 }
 
 // --- input ---------------------------------------------------------------------------------------

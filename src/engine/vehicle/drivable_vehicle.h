@@ -107,6 +107,8 @@ public:
     float rpm() const;
     int gear() const;
     VehicleState state() const;
+    /// The state without the list of wheels (empty): speed, gear, engine, brakes, steering.
+    VehicleState drivingState() const;
     const VehicleTuning& vehicleTuning() const { return m_tuning; }
     /// Crashes (impact events) since the vehicle was made.
     int impactCount() const { return m_impacts; }

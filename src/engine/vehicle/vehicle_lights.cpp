@@ -129,7 +129,7 @@ void VehicleLights::followVehicle() {
         m_braking = m_reversing = false;
         return;
     }
-    const VehicleState s = vehicle->state();
+    const VehicleState s = vehicle->drivingState();
     const VehicleInput& in = vehicle->lastInput();
     m_reversing = s.engineRunning && s.gear < 0;
     m_braking =

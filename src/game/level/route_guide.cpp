@@ -181,15 +181,14 @@ void RouteGuide::planRoute(glm::vec2 start) {
     }
 }
 
-bool RouteGuide::checkpointDone(size_t index) const {
-    // Every checkpoint before the first active one of the chain has been passed.
+size_t RouteGuide::firstActiveCheckpoint() const {
     for (size_t i = 0; i < m_checkpoints.size(); ++i) {
         const CheckPointController* c = m_checkpoints[i].get();
         if (c && c->gameObject().activeInHierarchy()) {
-            return index < i;
+            return i;
         }
     }
-    return true;
+    return m_checkpoints.size();
 }
 
 bool RouteGuide::stopDone(size_t index) const {
@@ -241,6 +240,9 @@ eng::GameObject* RouteGuide::currentTarget() {
     if ((hud && hud->levelEnded()) || exchangeRunning()) {
         return nullptr;
     }
+    // Every checkpoint before the first active one of the chain has been passed (all of them when
+    // none is active).
+    const size_t firstActive = firstActiveCheckpoint();
     for (const Leg& leg : m_plan) {
         if (leg.isStop) {
             if (!stopDone(leg.index)) {
@@ -248,7 +250,7 @@ eng::GameObject* RouteGuide::currentTarget() {
                 // A stop waiting in the chain behind an unfinished one is not reachable yet.
                 return s && s->gameObject().activeInHierarchy() ? &s->gameObject() : nullptr;
             }
-        } else if (!checkpointDone(leg.index)) {
+        } else if (leg.index >= firstActive) {
             CheckPointController* c = m_checkpoints[leg.index].get();
             return c ? &c->gameObject() : nullptr;
         }

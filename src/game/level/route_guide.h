@@ -67,7 +67,8 @@ private:
     bool collect();
     void planRoute(glm::vec2 start);
     void updateWaitingMarks();
-    bool checkpointDone(size_t index) const;
+    /// Index of the first active checkpoint of the chain, or the chain's length when none is.
+    size_t firstActiveCheckpoint() const;
     bool stopDone(size_t index) const;
     bool exchangeRunning() const;
     void showArrow(eng::GameObject* target);

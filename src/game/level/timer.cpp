@@ -16,13 +16,18 @@ eng::Label* labelTagged(eng::Engine& engine, const char* tag) {
     return o ? o->getComponent<eng::Label>() : nullptr;
 }
 
+/// The remaining whole seconds shown (a started second counts), never below 0.
+long wholeSeconds(float remainingSeconds) {
+    if (std::isfinite(remainingSeconds) && remainingSeconds > 0) {
+        return static_cast<long>(std::ceil(remainingSeconds));
+    }
+    return 0;
+}
+
 } // namespace
 
 std::pair<std::string, std::string> Timer::countdownText(float remainingSeconds) {
-    long whole = 0;
-    if (std::isfinite(remainingSeconds) && remainingSeconds > 0) {
-        whole = static_cast<long>(std::ceil(remainingSeconds));
-    }
+    const long whole = wholeSeconds(remainingSeconds);
     return {fmt::format("{:02d}", whole / 60), fmt::format("{:02d}", whole % 60)};
 }
 
@@ -57,12 +62,16 @@ void Timer::onUpdate() {
 }
 
 void Timer::showTime() {
-    auto [minutes, seconds] = countdownText(TimeToFinishThisLev);
+    // The texts change once a second; formatted again only then.
+    if (const long whole = wholeSeconds(TimeToFinishThisLev); whole != m_shownWhole) {
+        m_shown = countdownText(TimeToFinishThisLev);
+        m_shownWhole = whole;
+    }
     if (eng::Label* m = Minutes_Text.get()) {
-        m->setText(minutes);
+        m->setText(m_shown.first);
     }
     if (eng::Label* s = Seconds_Text.get()) {
-        s->setText(seconds);
+        s->setText(m_shown.second);
     }
 }
 

@@ -30,6 +30,8 @@ public:
 
 private:
     void showTime();
+    long m_shownWhole = -1; // the whole seconds m_shown was made for
+    std::pair<std::string, std::string> m_shown;
 };
 
 } // namespace game

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/bullet/box_ray.h"
 #include "engine/physics/bullet/bullet_convert.h"
+#include "engine/physics/bullet/ray_candidates.h"
 #include "engine/physics/bullet/stepped_world.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -1201,8 +1202,19 @@ void BulletPhysicsWorld::setRayTest(RayTest rayTest) {
     m_rayTest = rayTest;
 }
 
+void BulletPhysicsWorld::gatherRayCandidates(const glm::vec3& boxMin, const glm::vec3& boxMax,
+                                             RayCandidates& candidates) const {
+    candidates.gather(static_cast<btDbvtBroadphase&>(*m_broadphase), boxMin, boxMax);
+}
+
 std::optional<RaycastHit> BulletPhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to,
                                                       const RaycastOptions& options) const {
+    return raycast(from, to, options, nullptr);
+}
+
+std::optional<RaycastHit> BulletPhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to,
+                                                      const RaycastOptions& options,
+                                                      const RayCandidates* near) const {
     if (!finite(from) || !finite(to) || from == to) {
         return std::nullopt;
     }
@@ -1227,7 +1239,11 @@ std::optional<RaycastHit> BulletPhysicsWorld::raycast(const glm::vec3& from, con
         if (refuseOthers) {
             ray.refuse = refuse;
         }
-        m_world->getBroadphase()->rayTest(toBt(from), toBt(to), ray);
+        if (near && near->covers(toBt(from), toBt(to))) {
+            near->rayTest(toBt(from), ray);
+        } else {
+            m_world->getBroadphase()->rayTest(toBt(from), toBt(to), ray);
+        }
         if (!ray.object) {
             return std::nullopt;
         }

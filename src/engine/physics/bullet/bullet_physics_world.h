@@ -21,6 +21,8 @@ class btStridingMeshInterface;
 
 namespace eng {
 
+class RayCandidates;
+
 /// Hooks into BulletPhysicsWorld's step, used by the vehicle simulation.
 class BulletStepListener {
 public:
@@ -98,6 +100,13 @@ public:
     glm::vec3 gravity() const override { return m_gravity; }
     std::optional<RaycastHit> raycast(const glm::vec3& from, const glm::vec3& to,
                                       const RaycastOptions& options = {}) const override;
+    /// The same ray cast, meeting only the broadphase leaves `near` holds when it covers the segment
+    /// (several short rays in one place while nothing moves: a vehicle's wheels in one sub-step).
+    std::optional<RaycastHit> raycast(const glm::vec3& from, const glm::vec3& to,
+                                      const RaycastOptions& options, const RayCandidates* near) const;
+    /// Gathers into `candidates` the broadphase leaves around the box from `boxMin` to `boxMax`.
+    void gatherRayCandidates(const glm::vec3& boxMin, const glm::vec3& boxMax,
+                             RayCandidates& candidates) const;
     void setRayTest(RayTest rayTest);
     RayTest rayTest() const { return m_rayTest; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/bullet/bullet_convert.h"
+#include "engine/physics/bullet/ray_candidates.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
@@ -13,15 +14,28 @@ namespace {
 
 constexpr float kDegrees = 180.0f / 3.14159265358979f;
 
+/// How far the box of broadphase leaves gathered for the wheel rays reaches beyond the rays, metres.
+constexpr btScalar kWheelBoxPadding = 0.05f;
+
 // Casts the wheel rays through the engine's raycast, so triggers and the vehicle's own colliders are
-// never taken for ground.
+// never taken for ground. All wheels cast in one sub-step, while nothing moves, so the broadphase
+// leaves around them are gathered once for all of them (one walk of the broadphase instead of one
+// per wheel); they meet exactly what a walk of their own would.
 class WheelRaycaster final : public btVehicleRaycaster {
 public:
     WheelRaycaster(const BulletPhysicsWorld& world, BodyId chassis, btRigidBody* ground)
         : m_world(world), m_chassis(chassis), m_ground(ground) {}
 
+    /// The vehicle whose wheels cast (their rays give the box the leaves are gathered in).
+    void setVehicle(const btRaycastVehicle* vehicle) { m_vehicle = vehicle; }
+    /// The broadphase may change before the next ray: gather again.
+    void forgetCandidates() { m_candidates.clear(); }
+
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        auto hit = m_world.raycast(toGlm(from), toGlm(to), RaycastOptions{false, m_chassis});
+        if (!m_candidates.gathered()) {
+            gatherCandidates(from, to); // a ray they do not cover still walks the whole broadphase
+        }
+        auto hit = m_world.raycast(toGlm(from), toGlm(to), RaycastOptions{false, m_chassis}, &m_candidates);
         if (!hit) {
             return nullptr;
         }
@@ -33,9 +47,33 @@ public:
     }
 
 private:
+    /// Gathers the leaves around this ray and every wheel's ray from where the wheels are now.
+    void gatherCandidates(const btVector3& from, const btVector3& to) {
+        btVector3 lo = from;
+        btVector3 hi = from;
+        lo.setMin(to);
+        hi.setMax(to);
+        if (m_vehicle) {
+            for (int i = 0; i < m_vehicle->getNumWheels(); ++i) {
+                const btWheelInfo& wheel = m_vehicle->getWheelInfo(i);
+                const btVector3 top = wheel.m_raycastInfo.m_hardPointWS;
+                const btVector3 bottom = top + wheel.m_raycastInfo.m_wheelDirectionWS *
+                                                   (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
+                lo.setMin(top);
+                lo.setMin(bottom);
+                hi.setMax(top);
+                hi.setMax(bottom);
+            }
+        }
+        const btVector3 pad(kWheelBoxPadding, kWheelBoxPadding, kWheelBoxPadding);
+        m_world.gatherRayCandidates(toGlm(lo - pad), toGlm(hi + pad), m_candidates);
+    }
+
     const BulletPhysicsWorld& m_world;
     BodyId m_chassis;
     btRigidBody* m_ground;
+    const btRaycastVehicle* m_vehicle = nullptr;
+    RayCandidates m_candidates;
 };
 
 } // namespace
@@ -106,6 +144,7 @@ VehicleId BulletVehicleSim::createVehicle(BodyId body, const VehicleTuning& tuni
     bt.m_maxSuspensionForce = tuning.maxSuspensionForceN;
     v->raycaster = std::make_unique<WheelRaycaster>(m_world, body, m_fixedGround.get());
     v->vehicle = std::make_unique<btRaycastVehicle>(bt, chassis, v->raycaster.get());
+    v->raycaster->setVehicle(v->vehicle.get());
     v->vehicle->setCoordinateSystem(0, 1, 2);
     for (const VehicleWheelTuning& wheel : tuning.wheels) {
         // Connection points are in the chassis (centre-of-mass) frame.
@@ -175,6 +214,14 @@ void BulletVehicleSim::stopEngine(VehicleId id) {
 }
 
 VehicleState BulletVehicleSim::state(VehicleId id) const {
+    VehicleState s = drivingState(id);
+    if (auto it = m_vehicles.find(id.value); it != m_vehicles.end()) {
+        s.wheels = it->second->wheels;
+    }
+    return s;
+}
+
+VehicleState BulletVehicleSim::drivingState(VehicleId id) const {
     auto it = m_vehicles.find(id.value);
     if (it == m_vehicles.end()) {
         return {};
@@ -189,7 +236,6 @@ VehicleState BulletVehicleSim::state(VehicleId id) const {
     s.reversing = v.drivetrain.reversing();
     s.handBrake = v.drivetrain.input().handBrake;
     s.steerAngleDegrees = v.drivetrain.steerAngleRadians() * kDegrees;
-    s.wheels = v.wheels;
     return s;
 }
 
@@ -231,6 +277,7 @@ void BulletVehicleSim::beforeSubstep(float seconds) {
         if (m_substepIndex > 0) {
             v->stepImpulseNs += contactImpulse(v->chassis);
         }
+        v->raycaster->forgetCandidates();
         driveSubstep(*v, seconds);
     }
     ++m_substepIndex;
