@@ -48,7 +48,13 @@ glm::vec3 readVec3(const Json& j, const std::string& file, const std::string& pa
 }
 
 std::string joinPath(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "/" + name;
+    if (parent.empty()) {
+        return name;
+    }
+    std::string path; // made in one allocation: every object of a scene has one
+    path.reserve(parent.size() + 1 + name.size());
+    path.append(parent).append(1, '/').append(name);
+    return path;
 }
 
 /// Runs the component types' own checks of their loaded values over an object and its children, once
