@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <queue>
 
@@ -58,6 +57,11 @@ RoadMap::RoadMap(const std::vector<Triangle>& roads) {
     m_width = static_cast<int>(width);
     m_height = static_cast<int>(height);
     m_clearance.assign(static_cast<size_t>(m_width) * m_height, 0);
+    markRoadCells(roads);
+    spreadClearance();
+}
+
+void RoadMap::markRoadCells(const std::vector<Triangle>& roads) {
     for (const Triangle& t : roads) {
         const glm::vec2 tlo = glm::min(t[0], glm::min(t[1], t[2]));
         const glm::vec2 thi = glm::max(t[0], glm::max(t[1], t[2]));
@@ -66,45 +70,53 @@ RoadMap::RoadMap(const std::vector<Triangle>& roads) {
         const int y0 = std::max(0, static_cast<int>((tlo.y - m_origin.y) / kCellMetres));
         const int y1 = std::min(m_height - 1, static_cast<int>((thi.y - m_origin.y) / kCellMetres));
         for (int y = y0; y <= y1; ++y) {
+            uint8_t* row = &m_clearance[static_cast<size_t>(y) * m_width];
             for (int x = x0; x <= x1; ++x) {
-                const int i = y * m_width + x;
-                if (inside(t, cellCentre(i))) {
-                    m_clearance[static_cast<size_t>(i)] = kMaxClearance;
+                // A cell already on a road stays on it: no need to test it again.
+                if (row[x] == 0 && inside(t, cellCentre(x, y))) {
+                    row[x] = kMaxClearance;
                 }
             }
         }
     }
-    // Clearance: breadth first from every off-road cell, 8 neighbours.
-    std::deque<int> open;
-    for (int i = 0; i < m_width * m_height; ++i) {
-        if (m_clearance[static_cast<size_t>(i)] == 0) {
-            open.push_back(i);
-        }
-    }
-    std::vector<uint8_t> done(m_clearance.size(), 0);
-    for (int i : open) {
-        done[static_cast<size_t>(i)] = 1;
-    }
-    while (!open.empty()) {
-        const int i = open.front();
-        open.pop_front();
-        const int x = i % m_width, y = i / m_width;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= m_width || ny >= m_height) {
-                    continue;
-                }
-                const size_t n = static_cast<size_t>(ny * m_width + nx);
-                if (!done[n]) {
-                    done[n] = 1;
-                    m_clearance[n] = static_cast<uint8_t>(
-                        std::min<int>(kMaxClearance, m_clearance[static_cast<size_t>(i)] + 1));
-                    open.push_back(static_cast<int>(n));
-                }
+}
+
+void RoadMap::spreadClearance() {
+    // A road cell's clearance is its chessboard distance to the nearest cell off the road, capped:
+    // one pass forwards and one backwards, each cell taking one more than the least of the four
+    // neighbours that pass has already settled. Road cells start at the cap.
+    const int w = m_width;
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t& c = m_clearance[static_cast<size_t>(y) * w + x];
+            if (c) {
+                c = static_cast<uint8_t>(std::min<int>(c, leastNeighbour(x, y, -1) + 1));
             }
         }
     }
+    for (int y = m_height - 1; y >= 0; --y) {
+        for (int x = w - 1; x >= 0; --x) {
+            uint8_t& c = m_clearance[static_cast<size_t>(y) * w + x];
+            if (c) {
+                c = static_cast<uint8_t>(std::min<int>(c, leastNeighbour(x, y, 1) + 1));
+            }
+        }
+    }
+}
+
+int RoadMap::leastNeighbour(int x, int y, int side) const {
+    // The neighbour in the row and the three of the next row towards `side` (-1 above, 1 below).
+    int least = kMaxClearance;
+    const auto at = [&](int cx, int cy) {
+        if (cx >= 0 && cy >= 0 && cx < m_width && cy < m_height) {
+            least = std::min<int>(least, m_clearance[static_cast<size_t>(cy) * m_width + cx]);
+        }
+    };
+    at(x + side, y);
+    at(x - 1, y + side);
+    at(x, y + side);
+    at(x + 1, y + side);
+    return least;
 }
 
 int RoadMap::cellIndex(glm::vec2 p) const {
@@ -119,7 +131,11 @@ int RoadMap::cellIndex(glm::vec2 p) const {
 }
 
 glm::vec2 RoadMap::cellCentre(int index) const {
-    return m_origin + (glm::vec2(index % m_width, index / m_width) + 0.5f) * kCellMetres;
+    return cellCentre(index % m_width, index / m_width);
+}
+
+glm::vec2 RoadMap::cellCentre(int x, int y) const {
+    return m_origin + (glm::vec2(x, y) + 0.5f) * kCellMetres;
 }
 
 bool RoadMap::onRoad(glm::vec2 p) const {

@@ -38,6 +38,14 @@ public:
 private:
     int cellIndex(glm::vec2 p) const;
     glm::vec2 cellCentre(int index) const;
+    glm::vec2 cellCentre(int x, int y) const;
+    /// Sets every cell whose centre lies in one of the triangles to the largest clearance.
+    void markRoadCells(const std::vector<Triangle>& roads);
+    /// Turns the marks into each road cell's distance to the nearest cell off the road.
+    void spreadClearance();
+    /// Least clearance of the cell beside (x, y) towards `side` and of the three cells in the row
+    /// towards `side`; the cap where there are none.
+    int leastNeighbour(int x, int y, int side) const;
     int nearestRoadCell(glm::vec2 p) const;
 
     glm::vec2 m_origin{0.0f};

@@ -119,4 +119,29 @@ TEST(AutopilotRoads, AWayRoundACornerKeepsToTheRoads) {
     EXPECT_EQ(map.findWay({300, 300}, to).size(), 1u);
 }
 
+TEST(AutopilotRoads, ClearanceCountsCellsToTheNearestCellOffTheRoadDiagonalsIncluded) {
+    // 2 m cells. A 40 m wide road (cell centres at x = 1, 3, ... 39), and an L of 12 m roads whose
+    // inner corner has an off-road cell (7, 93) diagonally next to the road cell (5, 95).
+    const app::route::RoadMap wide(rectangle({0, 0}, {40, 200}));
+    auto corner = rectangle({-6, -10}, {6, 106});
+    const auto east = rectangle({-6, 94}, {100, 106});
+    corner.insert(corner.end(), east.begin(), east.end());
+    const app::route::RoadMap lmap(corner);
+    struct Case {
+        const app::route::RoadMap& map;
+        glm::vec2 at;
+        int clearance;
+    };
+    const Case cases[] = {
+        {wide, {-1, 100}, 0}, {wide, {1, 100}, 1},  {wide, {3, 100}, 2},  {wide, {13, 100}, 7},
+        {wide, {15, 100}, 8}, {wide, {21, 100}, 8}, {wide, {25, 100}, 8}, {wide, {27, 100}, 7},
+        {wide, {39, 100}, 1}, {wide, {41, 100}, 0}, {wide, {21, 1}, 1},   {wide, {21, 5}, 3},
+        {wide, {3, 3}, 2},    {wide, {5, 5}, 3},    {lmap, {7, 93}, 0},   {lmap, {5, 95}, 1},
+        {lmap, {3, 97}, 2},   {lmap, {-1, 99}, 3},  {lmap, {-1, 50}, 3},  {lmap, {50, 101}, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.map.clearance(c.at), c.clearance) << "at " << c.at.x << ", " << c.at.y;
+    }
+}
+
 } // namespace

@@ -26,9 +26,6 @@ struct LoadFailure : std::exception {
     throw LoadFailure(LoadError{file, path, field, message});
 }
 
-const std::set<std::string> kObjectKeys = {"name",     "tag",       "active",     "position",
-                                           "rotation", "scale",     "components", "children",
-                                           "template", "overrides", "comment"};
 const std::set<std::string> kOverrideKeys = {"active", "position",   "rotation", "scale",
                                              "tag",    "components", "name"};
 
@@ -51,7 +48,13 @@ glm::vec3 readVec3(const Json& j, const std::string& file, const std::string& pa
 }
 
 std::string joinPath(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "/" + name;
+    if (parent.empty()) {
+        return name;
+    }
+    std::string path; // made in one allocation: every object of a scene has one
+    path.reserve(parent.size() + 1 + name.size());
+    path.append(parent).append(1, '/').append(name);
+    return path;
 }
 
 /// Runs the component types' own checks of their loaded values over an object and its children, once
@@ -85,6 +88,59 @@ std::string LoadError::text() const {
     t += ": " + message;
     return t;
 }
+
+struct SceneLoader::ObjectKeys {
+    const Json* name = nullptr;
+    const Json* tag = nullptr;
+    const Json* active = nullptr;
+    const Json* position = nullptr;
+    const Json* rotation = nullptr;
+    const Json* scale = nullptr;
+    const Json* components = nullptr;
+    const Json* children = nullptr;
+    const Json* templateName = nullptr;
+    const Json* overrides = nullptr;
+    const std::string* unknown = nullptr; // the first other key, in the order the object keeps them
+
+    /// One pass over the keys of an object entry (which must be a JSON object): a scene holds
+    /// thousands of entries, and looking each key up on its own costs several string compares.
+    explicit ObjectKeys(const Json& spec) {
+        for (const auto& [key, value] : spec.get_ref<const Json::object_t&>()) {
+            const Json** slot = slotOf(key);
+            if (slot) {
+                *slot = &value;
+            } else if (!unknown && key != "comment") {
+                unknown = &key;
+            }
+        }
+    }
+
+private:
+    const Json** slotOf(std::string_view key) {
+        switch (key.size()) {
+        case 3:
+            return key == "tag" ? &tag : nullptr;
+        case 4:
+            return key == "name" ? &name : nullptr;
+        case 5:
+            return key == "scale" ? &scale : nullptr;
+        case 6:
+            return key == "active" ? &active : nullptr;
+        case 8:
+            return key == "position"   ? &position
+                   : key == "rotation" ? &rotation
+                   : key == "children" ? &children
+                   : key == "template" ? &templateName
+                                       : nullptr;
+        case 9:
+            return key == "overrides" ? &overrides : nullptr;
+        case 10:
+            return key == "components" ? &components : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+};
 
 struct SceneLoader::BuildContext : LoadContext {
     SceneLoader& loader;
@@ -209,28 +265,28 @@ const Json* SceneLoader::templateDocument(const std::string& name, LoadError* er
     return doc.get();
 }
 
-void SceneLoader::applyObjectFields(const Json& spec, GameObject& o, BuildContext& ctx,
+void SceneLoader::applyObjectFields(const ObjectKeys& spec, GameObject& o, BuildContext& ctx,
                                     const std::string& path) {
-    if (spec.contains("tag")) {
-        if (!spec["tag"].is_string()) {
+    if (spec.tag) {
+        if (!spec.tag->is_string()) {
             fail(ctx.file, path, "tag", "expected a text");
         }
-        o.setTag(spec["tag"].get<std::string>());
+        o.setTag(spec.tag->get<std::string>());
     }
-    if (spec.contains("active")) {
-        if (!spec["active"].is_boolean()) {
+    if (spec.active) {
+        if (!spec.active->is_boolean()) {
             fail(ctx.file, path, "active", "expected true or false");
         }
-        o.setActive(spec["active"].get<bool>());
+        o.setActive(spec.active->get<bool>());
     }
-    if (spec.contains("position")) {
-        o.transform().setLocalPosition(readVec3(spec["position"], ctx.file, path, "position"));
+    if (spec.position) {
+        o.transform().setLocalPosition(readVec3(*spec.position, ctx.file, path, "position"));
     }
-    if (spec.contains("rotation")) {
-        o.transform().setLocalEulerAngles(readVec3(spec["rotation"], ctx.file, path, "rotation"));
+    if (spec.rotation) {
+        o.transform().setLocalEulerAngles(readVec3(*spec.rotation, ctx.file, path, "rotation"));
     }
-    if (spec.contains("scale")) {
-        o.transform().setLocalScale(readVec3(spec["scale"], ctx.file, path, "scale"));
+    if (spec.scale) {
+        o.transform().setLocalScale(readVec3(*spec.scale, ctx.file, path, "scale"));
     }
 }
 
@@ -242,11 +298,12 @@ void SceneLoader::applyComponents(const Json& list, GameObject& o, BuildContext&
     BuildContext::Pending pending{&list, &o, path, {}};
     for (size_t i = 0; i < list.size(); ++i) {
         const Json& c = list[i];
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+        const auto typeField = c.is_object() ? c.find("type") : c.end();
+        if (typeField == c.end() || !typeField->is_string()) {
             fail(ctx.file, path, "components[" + std::to_string(i) + "]",
                  "a component needs a \"type\" text");
         }
-        std::string typeName = c["type"].get<std::string>();
+        const std::string& typeName = typeField->get_ref<const std::string&>();
         const TypeInfo* type = m_engine.registry().find(typeName);
         if (!type) {
             fail(ctx.file, path, "components[" + std::to_string(i) + "]",
@@ -254,11 +311,12 @@ void SceneLoader::applyComponents(const Json& list, GameObject& o, BuildContext&
         }
         if (create) {
             Component* comp = o.addComponent(*type);
-            if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) {
+            const auto enabled = c.find("enabled");
+            if (enabled != c.end()) {
+                if (!enabled->is_boolean()) {
                     fail(ctx.file, path, typeName + ".enabled", "expected true or false");
                 }
-                comp->setEnabled(c["enabled"].get<bool>());
+                comp->setEnabled(enabled->get<bool>());
             }
             pending.components.push_back(comp);
         }
@@ -279,27 +337,26 @@ GameObject* SceneLoader::buildObject(const Json& spec, GameObject* parent, Build
     if (m_depth > kMaxDepth) {
         fail(ctx.file, parentPath, "children", "objects nested deeper than " + std::to_string(kMaxDepth));
     }
+    const ObjectKeys keys(spec);
     std::string name = "Object";
-    if (spec.contains("name")) {
-        if (!spec["name"].is_string()) {
+    if (keys.name) {
+        if (!keys.name->is_string()) {
             fail(ctx.file, parentPath, "name", "expected a text");
         }
-        name = spec["name"].get<std::string>();
-    } else if (spec.contains("template") && spec["template"].is_string()) {
-        name = spec["template"].get<std::string>();
+        name = keys.name->get<std::string>();
+    } else if (keys.templateName && keys.templateName->is_string()) {
+        name = keys.templateName->get<std::string>();
     }
     std::string path = joinPath(parentPath, name);
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
-        if (!kObjectKeys.count(it.key())) {
-            fail(ctx.file, path, it.key(), "unknown key");
-        }
+    if (keys.unknown) {
+        fail(ctx.file, path, *keys.unknown, "unknown key");
     }
     GameObject* o;
-    if (spec.contains("template")) {
-        if (!spec["template"].is_string()) {
+    if (keys.templateName) {
+        if (!keys.templateName->is_string()) {
             fail(ctx.file, path, "template", "expected a template name");
         }
-        o = buildTemplateInstance(spec["template"].get<std::string>(), parent, ctx, path);
+        o = buildTemplateInstance(keys.templateName->get<std::string>(), parent, ctx, path);
         o->setName(name);
     } else {
         o = m_engine.createDormantObject(name, parent);
@@ -307,23 +364,23 @@ GameObject* SceneLoader::buildObject(const Json& spec, GameObject* parent, Build
     if (!parent) {
         ctx.roots.push_back(o);
     }
-    applyObjectFields(spec, *o, ctx, path);
-    if (spec.contains("components")) {
-        applyComponents(spec["components"], *o, ctx, path, true);
+    applyObjectFields(keys, *o, ctx, path);
+    if (keys.components) {
+        applyComponents(*keys.components, *o, ctx, path, true);
     }
-    if (spec.contains("children")) {
-        if (!spec["children"].is_array()) {
+    if (keys.children) {
+        if (!keys.children->is_array()) {
             fail(ctx.file, path, "children", "expected an array of objects");
         }
-        for (const Json& child : spec["children"]) {
+        for (const Json& child : *keys.children) {
             buildObject(child, o, ctx, path);
         }
     }
-    if (spec.contains("overrides")) {
-        if (!spec.contains("template")) {
+    if (keys.overrides) {
+        if (!keys.templateName) {
             fail(ctx.file, path, "overrides", "only a template copy takes overrides");
         }
-        ctx.overrides.push_back({&spec["overrides"], o, path});
+        ctx.overrides.push_back({keys.overrides, o, path});
     }
     return o;
 }
@@ -418,7 +475,7 @@ void SceneLoader::applyOverrides(const Json& overrides, GameObject& root, BuildC
             }
             target->setName(spec["name"].get<std::string>());
         }
-        applyObjectFields(spec, *target, ctx, tpath);
+        applyObjectFields(ObjectKeys(spec), *target, ctx, tpath);
         if (!spec.contains("components")) {
             continue;
         }

@@ -73,6 +73,7 @@ public:
     struct BuildContext;
 
 private:
+    struct ObjectKeys;
     enum class BuildMode { Check, Dormant, Live };
     std::optional<std::vector<GameObject*>> buildScene(const Json& doc, const std::string& file,
                                                        LoadError* error, BuildMode mode);
@@ -80,7 +81,7 @@ private:
     GameObject* buildObject(const Json& spec, GameObject* parent, BuildContext& ctx, const std::string& path);
     GameObject* buildTemplateInstance(const std::string& templateName, GameObject* parent,
                                       BuildContext& outer, const std::string& path);
-    void applyObjectFields(const Json& spec, GameObject& o, BuildContext& ctx, const std::string& path);
+    void applyObjectFields(const ObjectKeys& spec, GameObject& o, BuildContext& ctx, const std::string& path);
     void applyComponents(const Json& list, GameObject& o, BuildContext& ctx, const std::string& path,
                          bool create);
     void applyOverrides(const Json& overrides, GameObject& root, BuildContext& ctx, const std::string& path);
